@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "command_call.h"
 #include "pinning_endpoints.h"
+#include "result.h"
 #include "task_spawner.h"
 
 namespace orvessa {
@@ -12,6 +13,13 @@ struct BackendServices {
   TaskSpawner& tasks;
   PinningEndpoints endpoints;
 };
+
+// A command's body: reads its arguments from the call (argument_reader.h) in the table's order,
+// does its work and gives its answer as JSON text ("null" for no result) or an error text.
+// The dispatcher answers the call with it exactly once; an exception escaping a body becomes an
+// error answer. Task bodies run on a thread of services.tasks; a body must not keep references
+// to the call or the services beyond its return.
+using CommandBody = Result<std::string> (*)(const CommandCall& call, BackendServices& services);
 
 // Handled: the call has been answered (synchronous commands) or will be by its task; the call's
 // responder has then been taken. Not handled: the name is not one of the seven, and the call is

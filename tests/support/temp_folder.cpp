@@ -1,7 +1,6 @@
 #include "support/temp_folder.h"
 
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -33,8 +32,14 @@ std::filesystem::path TempFolder::write(std::string_view relative, std::string_v
 }
 
 std::string read_whole_file(const std::filesystem::path& path) {
+  // Read in blocks: istreambuf_iterator trips -Wnull-dereference in optimised builds.
   std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string contents;
+  char block[65536];
+  while (in.read(block, sizeof block) || in.gcount() > 0) {
+    contents.append(block, static_cast<std::size_t>(in.gcount()));
+  }
+  return contents;
 }
 
 }  // namespace orvessa::testing

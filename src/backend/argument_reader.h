@@ -1,0 +1,19 @@
+#pragma once
+// Reading a command's arguments from its call. Every error comes fully wrapped, as the page
+// receives it: "invalid args `jwt` for command `set_jwt`: command set_jwt missing required key jwt".
+#include <string>
+#include <string_view>
+
+#include "backend/command_call.h"
+#include "backend/records.h"
+#include "backend/result.h"
+
+namespace orvessa {
+
+// A JSON string, taken unchanged (empty too). Anything else: "invalid type: <description>, expected a string".
+Result<std::string> read_text_argument(const CommandCall& call, std::string_view key);
+
+// A PinataFile as an object or a three-element array (records.h).
+Result<PinataFile> read_pinata_file_argument(const CommandCall& call, std::string_view key);
+
+}  // namespace orvessa

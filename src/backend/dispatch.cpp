@@ -1,0 +1,85 @@
+#include "backend/dispatch.h"
+
+#include <exception>
+#include <memory>
+#include <string_view>
+
+#include "backend/folder_listing.h"
+#include "backend/key_commands.h"
+
+namespace orvessa {
+namespace {
+
+enum class Runs { at_once, as_task };
+
+struct CommandEntry {
+  std::string_view name;
+  Runs runs;
+  CommandBody body;
+};
+
+// The command table. Synchronous commands run on the calling thread; task commands on a task of
+// their own. Names match exactly, byte for byte.
+constexpr CommandEntry kCommands[] = {
+    {"set_jwt", Runs::at_once, set_jwt_command},
+    {"export_encryption_key", Runs::at_once, export_encryption_key_command},
+    {"import_encryption_key", Runs::at_once, import_encryption_key_command},
+    {"read_directory", Runs::at_once, read_directory_command},
+};
+
+std::string failure_text_of_exception() {
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    return std::string("Internal error: ") + error.what();
+  } catch (...) {
+    return "Internal error";
+  }
+}
+
+// Runs the body and answers the call exactly once, whatever the body does.
+void run_and_answer(CommandBody body, CommandCall& call, BackendServices& services) noexcept {
+  try {
+    auto answer = body(call, services);
+    if (answer) {
+      call.responder.resolve(std::move(answer).value());
+    } else {
+      call.responder.reject(answer.error());
+    }
+  } catch (...) {
+    try {
+      call.responder.reject(failure_text_of_exception());
+    } catch (...) {
+      // Nothing left to answer with; the responder's own drop rejects the call.
+    }
+  }
+}
+
+void start_task(const CommandEntry& entry, CommandCall& call, BackendServices& services) {
+  auto moved = std::make_shared<CommandCall>(std::move(call));
+  try {
+    services.tasks.spawn([body = entry.body, task_call = moved, task_services = services]() mutable {
+      run_and_answer(body, *task_call, task_services);
+    });
+  } catch (...) {
+    // No thread could be made: the call is answered here instead of being lost.
+    moved->responder.reject(failure_text_of_exception());
+  }
+}
+
+}  // namespace
+
+bool dispatch_command(CommandCall& call, BackendServices& services) {
+  for (const auto& entry : kCommands) {
+    if (entry.name != call.command) continue;
+    if (entry.runs == Runs::at_once) {
+      run_and_answer(entry.body, call, services);
+    } else {
+      start_task(entry, call, services);
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace orvessa

@@ -1,0 +1,72 @@
+#include "backend/folder_listing.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include "backend/argument_reader.h"
+#include "backend/os_error.h"
+#include "backend/progress_log.h"
+#include "backend/utf8_text.h"
+
+namespace orvessa {
+namespace {
+
+struct DirCloser {
+  void operator()(DIR* dir) const noexcept { closedir(dir); }
+};
+
+std::uint64_t whole_seconds_since_1970(const struct stat& status) {
+  // tv_nsec is never negative, so tv_sec is already the floor of the time; before 1970 is 0.
+  return status.st_mtim.tv_sec < 0 ? 0 : static_cast<std::uint64_t>(status.st_mtim.tv_sec);
+}
+
+}  // namespace
+
+std::string join_path(std::string_view folder, std::string_view name) {
+  std::string joined(folder);
+  if (!joined.empty() && joined.back() != '/') joined.push_back('/');
+  joined.append(name);
+  return joined;
+}
+
+Result<std::vector<FileEntry>> read_directory(std::string_view path) {
+  const std::string folder(path);
+  std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
+  if (!dir) return fail(os_error_text(errno));
+
+  std::vector<FileEntry> entries;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir.get());
+    if (entry == nullptr) {
+      if (errno != 0) return fail(os_error_text(errno));
+      break;
+    }
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+
+    const std::string joined = join_path(folder, name);
+    struct stat status {};
+    if (lstat(joined.c_str(), &status) != 0) return fail(os_error_text(errno));
+
+    entries.push_back(FileEntry{to_valid_utf8(name), to_valid_utf8(joined), S_ISREG(status.st_mode),
+                                whole_seconds_since_1970(status)});
+  }
+  dir.reset();
+  print_line("Read directory: " + std::to_string(entries.size()) + " entries found");
+  return entries;
+}
+
+Result<std::string> read_directory_command(const CommandCall& call, BackendServices&) {
+  auto path = read_text_argument(call, "path");
+  if (!path) return path.failure();
+  auto entries = read_directory(path.value());
+  if (!entries) return entries.failure();
+  return to_json_text(entries.value());
+}
+
+}  // namespace orvessa

@@ -1,0 +1,38 @@
+#pragma once
+// The token and key commands, and the key step of an upload. Each holds one lock of AppState
+// only to copy a value in or out and to print that step's line; neither the token nor the key is
+// ever printed.
+#include <string>
+#include <string_view>
+
+#include "backend/app_state.h"
+#include "backend/dispatch.h"
+#include "backend/random_source.h"
+#include "backend/result.h"
+
+namespace orvessa {
+
+// Stores the token unchanged and prints "JWT set successfully".
+void set_jwt(AppState& state, std::string jwt);
+
+// The held key as key text, or "Encryption key not set".
+Result<std::string> export_encryption_key(AppState& state);
+
+// Decodes before locking; on success replaces the key and prints "Encryption key imported
+// successfully". Errors: "Invalid key: " + the decoding error; the held key is then unchanged.
+Status import_encryption_key(AppState& state, std::string_view key_hex);
+
+// The upload's key step: under one hold of the key's lock, when no key is held draw 32 bytes,
+// store them and print "Generated new encryption key"; then copy the key. A failing random
+// source answers its error text and leaves the state as it was (still no key).
+Result<Bytes> take_or_make_encryption_key(AppState& state, RandomFill random = fill_random);
+
+// The token, copied; "JWT not set" when none is held (an empty token counts as held).
+Result<std::string> take_token(AppState& state);
+
+// Command bodies for the command table (argument reading included; answers as JSON text).
+Result<std::string> set_jwt_command(const CommandCall& call, BackendServices& services);
+Result<std::string> export_encryption_key_command(const CommandCall& call, BackendServices& services);
+Result<std::string> import_encryption_key_command(const CommandCall& call, BackendServices& services);
+
+}  // namespace orvessa

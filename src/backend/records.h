@@ -1,0 +1,43 @@
+#pragma once
+// The records that cross the command bridge, their compact JSON forms (fields in table order)
+// and the reading of a PinataFile that the page passes back.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "backend/result.h"
+
+namespace orvessa {
+
+// One entry of a listed folder.
+struct FileEntry {
+  std::string name;
+  std::string path;
+  bool is_file = false;
+  std::uint64_t modified = 0;  // whole seconds since 1970-01-01 UTC
+};
+
+// One pinned file.
+struct PinataFile {
+  std::string name;
+  std::string cid;
+  std::uint64_t modified = 0;  // time of pinning, whole seconds since 1970-01-01 UTC
+
+  friend bool operator==(const PinataFile&, const PinataFile&) = default;
+};
+
+nlohmann::ordered_json to_json(const FileEntry& entry);
+nlohmann::ordered_json to_json(const PinataFile& file);
+
+// Compact JSON arrays, e.g. [{"name":"a","path":"/d/a","is_file":true,"modified":5}].
+std::string to_json_text(const std::vector<FileEntry>& entries);
+std::string to_json_text(const std::vector<PinataFile>& files);
+
+// Reads a PinataFile from an object (keys name, cid, modified; others ignored) or an array of
+// exactly those three values. Errors are the bare reader texts ("missing field `cid`",
+// "invalid type: integer `5`, expected a string", ...); the argument reader wraps them.
+Result<PinataFile> read_pinata_file(const nlohmann::json& value);
+
+}  // namespace orvessa
