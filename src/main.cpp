@@ -1,0 +1,126 @@
+// Start-up: assemble the application on the window shell, build the application context on a
+// thread of its own with an 8 MiB stack, then hand both to the shell, which runs the main loop.
+// Every failure here ends the process with exit status 101.
+#include <pthread.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "backend/app_state.h"
+#include "backend/dispatch.h"
+#include "backend/pinning_endpoints.h"
+#include "context/application_context.h"
+#include "window_shell/app_builder.h"
+#include "window_shell/gtk/run.h"
+#include "window_shell/plugin_list.h"
+
+namespace {
+
+using namespace orvessa;
+
+constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
+constexpr char context_thread_name[] = "gtk-app-context";  // at most 15 characters
+constexpr int failure_status = 101;
+
+[[noreturn]] void fatal(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  std::exit(failure_status);
+}
+
+struct ContextThread {
+  BuiltInTexts texts;
+  std::optional<ApplicationContext> context;  // set when building succeeded
+};
+
+// The thread's failure is reported like a panic of that thread: its name and the error.
+void* build_context(void* data) {
+  auto* slot = static_cast<ContextThread*>(data);
+  pthread_setname_np(pthread_self(), context_thread_name);
+  try {
+    slot->context = build_application_context(slot->texts);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "thread '%s' panicked: %s\n", context_thread_name, error.what());
+  } catch (...) {
+    std::fprintf(stderr, "thread '%s' panicked: an unknown failure\n", context_thread_name);
+  }
+  return nullptr;
+}
+
+ApplicationContext build_context_on_its_thread(const BuiltInTexts& texts) {
+  ContextThread slot{texts, std::nullopt};
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, context_stack_size);
+  pthread_t thread;
+  const int error = pthread_create(&thread, &attributes, build_context, &slot);
+  pthread_attr_destroy(&attributes);
+  if (error != 0)
+    fatal("unable to create thread with 8MiB stack: " + std::string(std::strerror(error)) + " (os error " +
+          std::to_string(error) + ")");
+  pthread_join(thread, nullptr);
+  if (!slot.context) fatal("creating the generated GTK application context failed: its thread panicked");
+  return std::move(*slot.context);
+}
+
+struct Switches {
+  BuiltInTexts texts;
+  RunOptions run;
+};
+
+// The product ignores its command line. The test build takes "--automation" (WebKitWebDriver)
+// and "--break-context-build" (a built-in text that fails to parse, for the failure exit).
+Switches read_switches([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+  Switches switches;
+#ifdef ORVESSA_TEST_BUILD
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--automation") switches.run.automation = true;
+    if (argument == "--break-context-build") switches.texts.version = "0.1";
+  }
+#endif
+  return switches;
+}
+
+PinningEndpoints pinning_endpoints() {
+#ifdef ORVESSA_TEST_BUILD
+  return PinningEndpoints{ORVESSA_TEST_API_HOST, ORVESSA_TEST_GATEWAY_HOST, ""};
+#else
+  return built_in_pinning_endpoints();
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A page or peer that goes away must not end the program through a write on a closed pipe.
+  signal(SIGPIPE, SIG_IGN);
+  const Switches switches = read_switches(argc, argv);
+
+  AppBuilder builder;                             // 1
+  (void)builder.manage(std::make_unique<AppState>());  // 2: the only state; cannot be refused
+  for (auto& plugin : make_shell_plugins()) builder.plugin(std::move(plugin));  // 3
+  builder.invoke_handler([endpoints = pinning_endpoints()](CommandCall& call, CommandServices& services) {  // 4
+    BackendServices backend{*services.state.find<AppState>(), services.tasks, endpoints};
+    return dispatch_command(call, backend);
+  });
+
+  ApplicationContext context = build_context_on_its_thread(switches.texts);  // 5, 6
+
+  auto app = builder.build(std::move(context));  // 7
+  if (!app) fatal("running the application failed: " + app.error());
+
+  auto ran = run_application(app.value(), switches.run);  // 8
+  if (!ran) fatal("running the application failed: " + ran.error());
+  // Quitting ends the process: tasks still running are not waited for and nothing is saved.
+  std::fflush(nullptr);
+  std::_Exit(0);
+}

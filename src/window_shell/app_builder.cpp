@@ -1,0 +1,68 @@
+#include "window_shell/app_builder.h"
+
+#include <set>
+#include <string>
+
+#include "backend/task_runtime.h"
+
+namespace orvessa {
+namespace {
+
+std::string version_text(const SemanticVersion& version) {
+  std::string text = std::to_string(version.major) + "." + std::to_string(version.minor) + "." +
+                     std::to_string(version.patch);
+  if (!version.pre_release.empty()) text += "-" + version.pre_release;
+  if (!version.build.empty()) text += "+" + version.build;
+  return text;
+}
+
+}  // namespace
+
+Plugin* ShellApp::find_plugin(std::string_view name) const {
+  for (const auto& plugin : plugins)
+    if (plugin->name() == name) return plugin.get();
+  return nullptr;
+}
+
+AppBuilder& AppBuilder::plugin(PluginPtr plugin) {
+  plugins_.push_back(std::move(plugin));
+  return *this;
+}
+
+AppBuilder& AppBuilder::invoke_handler(CommandHandler handler) {
+  handler_ = handler ? std::move(handler) : CommandHandler(handle_no_command);
+  return *this;
+}
+
+AppBuilder& AppBuilder::task_runtime(std::unique_ptr<TaskSpawner> runtime) {
+  tasks_ = std::move(runtime);
+  return *this;
+}
+
+Result<ShellApp> AppBuilder::build(ApplicationContext context) {
+  std::set<std::string, std::less<>> names;
+  for (const auto& plugin : plugins_) {
+    if (!plugin) return fail("a plug-in slot is empty");
+    if (!names.emplace(plugin->name()).second)
+      return fail("plug-in " + std::string(plugin->name()) + " is registered twice");
+  }
+
+  static const nlohmann::json no_settings;  // immutable null
+  const auto& settings = context.configuration.plugins;
+  for (const auto& plugin : plugins_) {
+    const auto found = settings.find(std::string(plugin->name()));
+    auto status = plugin->initialise(found == settings.end() ? no_settings : found->second);
+    if (!status) return fail("plug-in " + std::string(plugin->name()) + " failed to initialise: " + status.error());
+  }
+
+  ShellApp app;
+  app.menu = default_app_menu(context.product.name, version_text(context.product.version));
+  app.context = std::move(context);
+  app.state = std::move(state_);
+  app.plugins = std::move(plugins_);
+  app.handler = std::move(handler_);
+  app.tasks = tasks_ ? std::move(tasks_) : std::make_unique<TaskRuntime>();
+  return app;
+}
+
+}  // namespace orvessa

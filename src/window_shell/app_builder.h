@@ -1,0 +1,46 @@
+#pragma once
+// Assembles the application: managed state, plug-ins, the command handler; build() checks and
+// initialises them against the application context.
+#include <memory>
+#include <vector>
+
+#include "backend/result.h"
+#include "backend/task_spawner.h"
+#include "window_shell/command_handler.h"
+#include "window_shell/managed_state.h"
+#include "window_shell/plugin.h"
+#include "window_shell/shell_app.h"
+
+namespace orvessa {
+
+class AppBuilder {
+ public:
+  // One value per type; a second registration of a type is refused.
+  template <class T>
+  Status manage(std::unique_ptr<T> value) {
+    return state_.manage(std::move(value));
+  }
+
+  // Kept in order and initialised in that order by build().
+  AppBuilder& plugin(PluginPtr plugin);
+
+  // Replaces the default handler, which handles no name.
+  AppBuilder& invoke_handler(CommandHandler handler);
+
+  // The runtime that task commands run on; the default is the backend's TaskRuntime.
+  AppBuilder& task_runtime(std::unique_ptr<TaskSpawner> runtime);
+
+  // Initialises the plug-ins in order with their settings from the configuration's plug-in
+  // section (null where it has none), makes the default menu, and hands everything over.
+  // Fails on a plug-in name registered twice or a plug-in that fails to initialise; the builder
+  // is spent either way.
+  Result<ShellApp> build(ApplicationContext context);
+
+ private:
+  ManagedState state_;
+  std::vector<PluginPtr> plugins_;
+  CommandHandler handler_ = handle_no_command;
+  std::unique_ptr<TaskSpawner> tasks_;
+};
+
+}  // namespace orvessa

@@ -1,0 +1,25 @@
+#pragma once
+// The command bridge: the page's window.webkit.messageHandlers.invoke.postMessage({cmd, args})
+// becomes a routed call; the promise resolves with the answer's JSON value or rejects with an
+// Error whose message is the error text. A task's answer is delivered on the main thread.
+#include <string>
+
+#include <webkit2/webkit2.h>
+
+#include "window_shell/shell_app.h"
+
+namespace orvessa {
+
+struct BridgeEndpoint {
+  ShellApp* app = nullptr;
+  WebKitWebView* view = nullptr;
+  std::string window_label;
+};
+
+// The endpoint must outlive the content manager's handler (the window owns both).
+void attach_command_bridge(WebKitUserContentManager* manager, BridgeEndpoint* endpoint);
+
+// True when the view's main frame shows the application's own page.
+bool shows_app_page(WebKitWebView* view);
+
+}  // namespace orvessa

@@ -1,0 +1,81 @@
+#include "window_shell/gtk/run.h"
+
+#include <memory>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "window_shell/gtk/asset_scheme.h"
+#include "window_shell/gtk/automation.h"
+#include "window_shell/gtk/window.h"
+
+namespace orvessa {
+namespace {
+
+struct RunState {
+  std::vector<std::unique_ptr<ShellWindow>> windows;
+  int open_windows = 0;
+};
+
+void on_window_destroyed(GtkWidget*, gpointer data) {
+  auto* state = static_cast<RunState*>(data);
+  if (--state->open_windows == 0) gtk_main_quit();
+}
+
+// window.close() in the page, or the automation session ending, closes the window.
+void on_view_close(WebKitWebView*, gpointer data) { gtk_widget_destroy(GTK_WIDGET(static_cast<GtkWindow*>(data))); }
+
+void set_default_icon(const ApplicationContext& context) {
+  constexpr int side = default_window_icon_size;
+  if (context.default_window_icon.size() != static_cast<std::size_t>(side * side * 4)) return;
+  // The pixels are constants of the program: referenced in place, never freed.
+  GdkPixbuf* icon = gdk_pixbuf_new_from_data(context.default_window_icon.data(), GDK_COLORSPACE_RGB, TRUE, 8, side,
+                                             side, side * 4, nullptr, nullptr);
+  gtk_window_set_default_icon(icon);
+  g_object_unref(icon);
+}
+
+WebKitWebContext* make_web_context(const ShellApp& app) {
+  WebKitWebContext* context = webkit_web_context_new();
+  webkit_web_context_set_sandbox_enabled(context, TRUE);
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  register_asset_scheme(context, *app.context.assets);
+  return context;
+}
+
+}  // namespace
+
+Status run_application(ShellApp& app, const RunOptions& options) {
+  if (!app.context.assets) return fail("the application context has no asset provider");
+  if (gtk_init_check(nullptr, nullptr) == FALSE) return fail("cannot open a display (no X11 or Wayland display)");
+  g_set_prgname(app.context.configuration.product_name.c_str());
+  g_set_application_name(app.context.configuration.product_name.c_str());
+  set_default_icon(app.context);
+  app.context.assets->set_up();
+
+  WebKitWebContext* web_context = make_web_context(app);
+  AutomationTarget automation{nullptr, app.menu.about};
+  if (options.automation) allow_automation(web_context, &automation);
+
+  RunState state;
+  for (const auto& config : app.context.configuration.app.windows) {
+    if (!config.create) continue;
+    auto window = create_shell_window(app, web_context, config,
+                                      WindowOptions{options.automation && automation.view == nullptr});
+    if (options.automation && automation.view == nullptr) automation.view = window->view;
+    g_signal_connect(window->view, "close", G_CALLBACK(on_view_close), window->window);
+    g_signal_connect(window->window, "destroy", G_CALLBACK(on_window_destroyed), &state);
+    ++state.open_windows;
+    state.windows.push_back(std::move(window));
+  }
+  for (auto& window : state.windows) present_shell_window(*window);
+
+  if (state.open_windows > 0) gtk_main();
+
+  app.context.assets->release();
+  g_object_unref(web_context);
+  return Done{};
+}
+
+}  // namespace orvessa

@@ -1,0 +1,16 @@
+#pragma once
+// Runs a built application on GTK: opens the configured windows with the page and runs the main
+// loop on the calling thread until the last window is closed or the user quits.
+#include "backend/result.h"
+#include "window_shell/shell_app.h"
+
+namespace orvessa {
+
+struct RunOptions {
+  bool automation = false;  // test build only: let WebKitWebDriver drive the main window
+};
+
+// Fails only before the loop starts (no display). Returns once the loop has ended.
+Status run_application(ShellApp& app, const RunOptions& options = {});
+
+}  // namespace orvessa
