@@ -4,8 +4,11 @@
 #include <memory>
 #include <string_view>
 
+#include "backend/download.h"
 #include "backend/folder_listing.h"
 #include "backend/key_commands.h"
+#include "backend/pin_list.h"
+#include "backend/upload.h"
 
 namespace orvessa {
 namespace {
@@ -25,6 +28,9 @@ constexpr CommandEntry kCommands[] = {
     {"export_encryption_key", Runs::at_once, export_encryption_key_command},
     {"import_encryption_key", Runs::at_once, import_encryption_key_command},
     {"read_directory", Runs::at_once, read_directory_command},
+    {"encrypt_and_upload", Runs::as_task, encrypt_and_upload_command},
+    {"list_pinata_files", Runs::as_task, list_pinata_files_command},
+    {"download_and_decrypt_file", Runs::as_task, download_and_decrypt_file_command},
 };
 
 std::string failure_text_of_exception() {
@@ -55,10 +61,13 @@ void run_and_answer(CommandBody body, CommandCall& call, BackendServices& servic
   }
 }
 
-void start_task(const CommandEntry& entry, CommandCall& call, BackendServices& services) {
+}  // namespace
+
+void start_command_task(CommandBody body, CommandCall& call, BackendServices& services) {
+  // Shared, since std::function must be copyable and the call's responder is not.
   auto moved = std::make_shared<CommandCall>(std::move(call));
   try {
-    services.tasks.spawn([body = entry.body, task_call = moved, task_services = services]() mutable {
+    services.tasks.spawn([body, task_call = moved, task_services = services]() mutable {
       run_and_answer(body, *task_call, task_services);
     });
   } catch (...) {
@@ -67,15 +76,13 @@ void start_task(const CommandEntry& entry, CommandCall& call, BackendServices& s
   }
 }
 
-}  // namespace
-
 bool dispatch_command(CommandCall& call, BackendServices& services) {
   for (const auto& entry : kCommands) {
     if (entry.name != call.command) continue;
     if (entry.runs == Runs::at_once) {
       run_and_answer(entry.body, call, services);
     } else {
-      start_task(entry, call, services);
+      start_command_task(entry.body, call, services);
     }
     return true;
   }

@@ -21,6 +21,10 @@ struct BackendServices {
 // to the call or the services beyond its return.
 using CommandBody = Result<std::string> (*)(const CommandCall& call, BackendServices& services);
 
+// The task frame: moves the call into a task on services.tasks, which runs the body and answers
+// the call exactly once. When no task can be started the call is answered with an error at once.
+void start_command_task(CommandBody body, CommandCall& call, BackendServices& services);
+
 // Handled: the call has been answered (synchronous commands) or will be by its task; the call's
 // responder has then been taken. Not handled: the name is not one of the seven, and the call is
 // left untouched for the shell to answer.
