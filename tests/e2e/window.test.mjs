@@ -1,0 +1,146 @@
+// The real application in a real window under Xvfb, driven through WebKitWebDriver: the page
+// loads from the embedded assets, shows the layout with its texts and controls in order, answers
+// unknown commands with their error, stays on its own origin, and renders in the light and the
+// dark scheme.
+import { test, describe, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { Driver, decodePng, imageSummary } from './webdriver.mjs';
+
+const binary = process.env.ORVESSA_TEST_BINARY;
+if (!binary) throw new Error('ORVESSA_TEST_BINARY must name the orvessa-test executable');
+if (!process.env.DISPLAY) throw new Error('run under a display (scripts/desktop-session.sh)');
+
+const pageLoaded = "return document.readyState === 'complete' && document.querySelector('#root h1') !== null";
+
+// Every heading, paragraph, control and row of the page, in document order.
+const layoutScript = `
+  const items = [];
+  for (const node of document.querySelectorAll('#root h1, #root h3, #root p, #root button, #root input, #root progress, #root .row, #root .modal')) {
+    const tag = node.tagName.toLowerCase();
+    if (node.classList.contains('row')) items.push(['row', node.children.length]);
+    else if (node.classList.contains('modal')) items.push(['modal']);
+    else if (tag === 'input') items.push(['input', node.type, node.placeholder]);
+    else items.push([tag, node.textContent]);
+  }
+  return items;`;
+
+const expectedLayoutAtStart = [
+  ['h1', 'Orvessa'],
+  ['p', 'Enter your pinata JWT to start synchronizing files with the cloud.'],
+  ['row', 2],
+  ['input', 'password', 'Pinata JWT'],
+  ['button', 'Set JWT'],
+  ['row', 0],
+  ['h3', 'Encrypt and Sync'],
+  ['row', 3],
+  ['button', 'Select Folder'],
+  ['p', 'to sync with the pinata account and'],
+  ['button', 'Start Sync'],
+  ['row', 0],
+  ['h3', 'Encryption Config'],
+  ['p', 'If you want to sync another device with this files export the encryption key and import on that device'],
+  ['row', 2],
+  ['button', 'Export Encryption Key'],
+  ['button', 'Import Encryption Key'],
+];
+
+function invokeScript(cmd, args) {
+  return [
+    `const done = arguments[arguments.length - 1];
+     window.webkit.messageHandlers.invoke.postMessage({cmd: arguments[0], args: arguments[1]})
+       .then((value) => done({ value }), (error) => done({ error: error.message }));`,
+    [cmd, args],
+  ];
+}
+
+async function openApp(env = {}) {
+  const driver = await Driver.start({ env });
+  try {
+    await driver.openSession(binary);
+    await driver.waitFor(pageLoaded, { what: 'the page to load' });
+  } catch (error) {
+    await driver.quit();
+    throw error;
+  }
+  return driver;
+}
+
+function assertNotBlank(summary, label) {
+  assert.ok(summary.colours > 20, `${label}: only ${summary.colours} colours`);
+  assert.ok(summary.dominantShare < 0.98, `${label}: ${summary.dominantShare} of the pixels share one colour`);
+}
+
+describe('the window in the light scheme', () => {
+  let driver;
+  before(async () => {
+    driver = await openApp({ GTK_THEME: 'Adwaita' });
+  });
+  after(async () => {
+    await driver?.quit();
+  });
+
+  test('shows the embedded page in the 800 by 600 window titled Orvessa', async () => {
+    assert.equal(await driver.url(), 'app://localhost/index.html');
+    const rect = await driver.windowRect();
+    assert.deepEqual([rect.width, rect.height], [800, 600]);
+    const ids = execFileSync('xdotool', ['search', '--name', '^Orvessa$'], { encoding: 'utf8' }).trim().split('\n');
+    assert.ok(ids.length >= 1 && ids[0] !== '', 'no X window is titled "Orvessa"');
+  });
+
+  test('shows the heading, texts and controls in order, with every conditional part hidden', async () => {
+    assert.deepEqual(await driver.execute(layoutScript), expectedLayoutAtStart);
+  });
+
+  test('rejects calls of unknown commands with "Command NAME not found"', async () => {
+    for (const name of ['no_such_command', 'Set_jwt', 'set_jwt ', 'plugin']) {
+      const [script, args] = invokeScript(name, {});
+      assert.deepEqual(await driver.executeAsync(script, args), { error: `Command ${name} not found` }, name);
+    }
+  });
+
+  test('answers a command of the program through the bridge', async () => {
+    const [script, args] = invokeScript('export_encryption_key', { state: 'ignored' });
+    assert.deepEqual(await driver.executeAsync(script, args), { error: 'Encryption key not set' });
+  });
+
+  test('does not navigate away from its own origin', async () => {
+    await driver.execute("window.location.href = 'http://127.0.0.1:9/elsewhere.html'; return null;");
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    assert.equal(await driver.url(), 'app://localhost/index.html');
+    assert.equal(await driver.execute("return document.querySelector('#root h1').textContent"), 'Orvessa');
+  });
+
+  test('renders light colours and a screenshot that is not blank', async () => {
+    const colours = await driver.execute(
+      "return [matchMedia('(prefers-color-scheme: dark)').matches, getComputedStyle(document.documentElement).backgroundColor]",
+    );
+    assert.deepEqual(colours, [false, 'rgb(246, 246, 246)']);
+    const summary = imageSummary(decodePng(await driver.screenshot()));
+    assertNotBlank(summary, 'light screenshot');
+    assert.ok(summary.meanLuminance > 180, `light screenshot has mean luminance ${summary.meanLuminance}`);
+  });
+});
+
+describe('the window in the dark scheme', () => {
+  let driver;
+  before(async () => {
+    driver = await openApp({ GTK_THEME: 'Adwaita:dark' });
+  });
+  after(async () => {
+    await driver?.quit();
+  });
+
+  test('renders light text on dark colours and a screenshot that is not blank', async () => {
+    const colours = await driver.execute(
+      `const button = document.querySelector('#root button');
+       return [matchMedia('(prefers-color-scheme: dark)').matches,
+               getComputedStyle(document.documentElement).backgroundColor,
+               getComputedStyle(button).color, getComputedStyle(button).backgroundColor]`,
+    );
+    assert.deepEqual(colours, [true, 'rgb(47, 47, 47)', 'rgb(255, 255, 255)', 'rgba(15, 15, 15, 0.596)']);
+    const summary = imageSummary(decodePng(await driver.screenshot()));
+    assertNotBlank(summary, 'dark screenshot');
+    assert.ok(summary.meanLuminance < 90, `dark screenshot has mean luminance ${summary.meanLuminance}`);
+  });
+});
