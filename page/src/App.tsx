@@ -1,5 +1,22 @@
-import { useState } from "preact/hooks";
-import type { FileEntry } from "./state";
+import { useEffect, useState } from "preact/hooks";
+import { invoke, openFolderDialog } from "./bridge";
+import { readRemembered, remember } from "./credentials";
+import type { FileEntry, PinataFile } from "./state";
+import { planSync } from "./syncPlan";
+
+// The key under which the last token that the backend accepted is remembered.
+const rememberedTokenKey = "pinata_jwt";
+
+const keyNotice =
+  "Please keep this key safe and secure. You can import it on another device to synchronize files.";
+
+// A rejection's plain text: the bridge rethrows texts, anything else is shown as it prints.
+function errorText(error: unknown): string {
+  if (typeof error === "string") {
+    return error;
+  }
+  return error instanceof Error ? error.message : String(error);
+}
 
 // The page's single component: its state, the layout that shows it and one flow per button.
 export function App() {
@@ -12,13 +29,133 @@ export function App() {
   const [keyInput, setKeyInput] = useState("");
   const [showImport, setShowImport] = useState(false);
 
-  // The flows that talk to the backend come with the page's flows; until then their buttons do
-  // nothing.
-  async function setJwt() {}
-  async function selectFolder() {}
-  async function startSync() {}
-  async function exportKey() {}
-  async function importKey() {}
+  // Once, at first show: fill in the remembered token. It is not sent to the backend, and a value
+  // typed in the meantime is kept.
+  useEffect(() => {
+    void readRemembered(rememberedTokenKey).then((remembered) => {
+      if (remembered) {
+        setJwtText((typed) => (typed === "" ? remembered : typed));
+      }
+    });
+  }, []);
+
+  async function setJwt() {
+    const token = jwt;
+    try {
+      await invoke("set_jwt", { jwt: token });
+      console.info("JWT set successfully");
+      await remember(rememberedTokenKey, token);
+      setStatus("JWT set successfully");
+    } catch (error) {
+      console.error("Error setting JWT:", error);
+      setStatus("Error: " + errorText(error));
+    }
+  }
+
+  async function selectFolder() {
+    try {
+      const folder = await openFolderDialog();
+      if (folder === null || folder === undefined) {
+        console.info("No folder selected");
+        return;
+      }
+      // The new folder shows at once; until its listing succeeds it has no entries, so nothing
+      // is ever planned against the previous folder's files.
+      setSelectedFolder(folder);
+      setLocalFiles([]);
+      const entries = await invoke<FileEntry[]>("read_directory", { path: folder });
+      const files = entries.filter((entry) => entry.is_file);
+      setLocalFiles(files);
+      console.info("Found " + files.length + " files in directory");
+      setStatus("Found " + files.length + " files");
+    } catch (error) {
+      console.error("Error selecting folder:", error);
+      setStatus("Error: " + errorText(error));
+    }
+  }
+
+  // The run keeps the folder it started with. It lists that folder afresh, so files changed or
+  // written since it was chosen (by a download, say) are planned as they stand now.
+  async function startSync() {
+    const folder = selectedFolder;
+    if (!folder) {
+      setStatus("No folder selected");
+      return;
+    }
+    setProgress(0);
+    setStatus("Fetching file list from Pinata...");
+    try {
+      const entries = await invoke<FileEntry[]>("read_directory", { path: folder });
+      console.info("Invoking list_pinata_files");
+      const pins = await invoke<PinataFile[]>("list_pinata_files");
+      console.info("Received " + pins.length + " files from Pinata");
+
+      const plan = planSync(entries, pins);
+      console.info("Files to upload: " + plan.uploads.map((entry) => entry.name).join(", "));
+      console.info("Files to download: " + plan.downloads.map((pin) => pin.name).join(", "));
+      const total = plan.uploads.length + plan.downloads.length;
+      let done = 0;
+
+      if (plan.uploads.length === 0) {
+        console.info("No files to upload");
+      }
+      for (const entry of plan.uploads) {
+        setCurrentFile(entry.name);
+        setStatus("Uploading " + entry.name + "...");
+        await invoke("encrypt_and_upload", { filePath: entry.path });
+        done += 1;
+        setProgress((done / total) * 100);
+      }
+
+      if (plan.downloads.length === 0) {
+        console.info("No files to download");
+      }
+      for (const pin of plan.downloads) {
+        setCurrentFile(pin.name);
+        setStatus("Downloading " + pin.name + "...");
+        await invoke("download_and_decrypt_file", { file: pin, folderPath: folder });
+        done += 1;
+        setProgress((done / total) * 100);
+      }
+
+      setStatus("Synchronization complete!");
+      setCurrentFile(null);
+      setProgress(100);
+    } catch (error) {
+      // Transfers already made stand; the progress row keeps the file that failed.
+      console.error("Error during synchronization:", error);
+      setStatus("Error: " + errorText(error));
+    }
+  }
+
+  // The key goes to the alert only, never to the developer log.
+  async function exportKey() {
+    try {
+      const key = await invoke<string>("export_encryption_key");
+      window.alert("Your encryption key:\n" + key + "\n\n" + keyNotice);
+    } catch (error) {
+      console.error("Error exporting key:", error);
+      setStatus("Error: " + errorText(error));
+    }
+  }
+
+  async function importKey() {
+    const keyHex = keyInput;
+    if (keyHex === "") {
+      setStatus("Encryption key is required");
+      return;
+    }
+    try {
+      await invoke("import_encryption_key", { keyHex });
+      setStatus("Encryption key imported successfully");
+      setShowImport(false);
+      setKeyInput("");
+    } catch (error) {
+      // The panel stays open with the text, so it can be corrected.
+      console.error("Error importing key:", error);
+      setStatus("Error: " + errorText(error));
+    }
+  }
 
   function openImport() {
     setShowImport(true);
