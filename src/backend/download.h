@@ -1,0 +1,32 @@
+#pragma once
+// download_and_decrypt_file: fetches a pin's blob from the gateway, opens it with the backend's
+// key and writes the plaintext directly inside the chosen folder under the pin's file name.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "backend/app_state.h"
+#include "backend/dispatch.h"
+#include "backend/pinning_endpoints.h"
+#include "backend/records.h"
+#include "backend/result.h"
+
+namespace orvessa {
+
+// The folder joined with the last component of the pinned name; none when the name has no last
+// component ("", ".", "..", "a/..", "/") or the folder is empty. Never a path outside the folder.
+std::optional<std::string> download_target_path(std::string_view folder, std::string_view pinned_name);
+
+// Prints "Downloading and decrypting file: <name>", "Downloaded encrypted data: <n> bytes",
+// "Decrypted file: <n - 28> bytes", "File written to: <quoted target>". The key is taken before
+// any request. The file is replaced whole (temporary file, flush, rename) and gets the pin's
+// `modified` as its modification time; on any failure an existing file stays as it was.
+// Errors: "Encryption key not set", the gateway's texts, the blob's texts, the name's text, the
+// operating system's text.
+Status download_and_decrypt_file(AppState& state, const PinningEndpoints& endpoints, const PinataFile& file,
+                                 const std::string& folder_path);
+
+// Command body for the command table: reads `file`, then `folderPath`; answers "null".
+Result<std::string> download_and_decrypt_file_command(const CommandCall& call, BackendServices& services);
+
+}  // namespace orvessa

@@ -1,0 +1,27 @@
+#pragma once
+// Reading a whole file into a buffer shaped for sealing in place: 12 bytes of room for the nonce,
+// the contents, 16 bytes of room for the tag. The file is held in memory once.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "backend/blob.h"
+#include "backend/result.h"
+
+namespace orvessa {
+
+struct SealingBuffer {
+  std::unique_ptr<std::uint8_t[]> data;
+  std::size_t contents_size = 0;
+
+  // The whole buffer: what seal_blob_in_place takes and turns into the blob.
+  std::span<std::uint8_t> whole() const { return {data.get(), contents_size + kBlobOverhead}; }
+};
+
+// Reads the file to its end (also past the size it had when opened). Errors are the operating
+// system's error text, e.g. "No such file or directory (os error 2)" or "Is a directory (os error 21)".
+Result<SealingBuffer> read_file_for_sealing(const std::string& path);
+
+}  // namespace orvessa

@@ -1,0 +1,380 @@
+#include "support/fake_pinning_service.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <ctime>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "support/test_certificates.h"
+
+namespace orvessa::testing {
+
+using nlohmann::json;
+
+// One host: a server of its own on an ephemeral port, with the thread that runs it.
+struct Host {
+  std::unique_ptr<httplib::Server> server;
+  int port = 0;
+  std::thread runner;
+};
+
+struct FakePinningService::State {
+  Transport transport = Transport::http;
+  std::string token;
+  Host api;
+  Host gateway;
+  std::unique_ptr<TestCertificates> certificates;
+
+  mutable std::mutex lock;
+  std::condition_variable stopping_signal;
+  bool stopping = false;                       // guarded by lock
+  PinOrder order = PinOrder::newest_first;     // guarded by lock
+  std::vector<StoredPin> pins;                 // guarded by lock
+  std::optional<std::string> pin_list_body;    // guarded by lock
+  std::map<Endpoint, std::deque<Fault>> faults;  // guarded by lock
+  std::vector<RecordedRequest> requests;       // guarded by lock
+  std::vector<std::vector<FormPart>> uploads;  // guarded by lock
+  std::size_t next_cid = 1;                    // guarded by lock
+
+  std::optional<Fault> record(Endpoint endpoint, const httplib::Request& request) {
+    RecordedRequest entry{endpoint, request.method, request.target, std::nullopt};
+    if (request.has_header("Authorization")) entry.authorization = request.get_header_value("Authorization");
+    std::lock_guard<std::mutex> hold(lock);
+    requests.push_back(std::move(entry));
+    auto& queue = faults[endpoint];
+    if (queue.empty()) return std::nullopt;
+    Fault fault = std::move(queue.front());
+    queue.pop_front();
+    return fault;
+  }
+
+  // Waits out a fault's delay; a service being torn down cuts the wait short.
+  void wait(std::chrono::milliseconds delay) {
+    if (delay.count() <= 0) return;
+    std::unique_lock<std::mutex> hold(lock);
+    stopping_signal.wait_for(hold, delay, [this] { return stopping; });
+  }
+
+  bool authorized(const httplib::Request& request) const {
+    return request.get_header_value("Authorization") == "Bearer " + token;
+  }
+};
+
+namespace {
+
+constexpr std::size_t kKeptPartSize = 64 * 1024;
+constexpr std::size_t kChunk = 4 * 1024 * 1024;
+constexpr std::size_t kMissingTail = 16;
+
+// Sends `body`; a cut-short answer announces kMissingTail bytes more and drops the connection.
+void send_body(httplib::Response& response, int status, std::shared_ptr<const std::string> body,
+               const std::string& content_type, bool cut_short) {
+  response.status = status;
+  const std::size_t announced = body->size() + (cut_short ? kMissingTail : 0);
+  if (announced == 0) {
+    response.set_content("", content_type);
+    return;
+  }
+  response.set_content_provider(
+      announced, content_type, [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        if (offset >= body->size()) return false;  // the announced tail never comes
+        const std::size_t count = std::min({length, kChunk, body->size() - offset});
+        return sink.write(body->data() + offset, count);
+      });
+}
+
+void answer(httplib::Response& response, const std::optional<Fault>& fault, int status, std::string body,
+            const std::string& content_type) {
+  const bool cut = fault && fault->cut_short;
+  if (fault && fault->status) {
+    send_body(response, *fault->status, std::make_shared<const std::string>(fault->body), fault->content_type, cut);
+  } else {
+    send_body(response, status, std::make_shared<const std::string>(std::move(body)), content_type, cut);
+  }
+}
+
+std::string form_decoded(std::string text) {
+  const std::pair<const char*, char> escapes[] = {{"%22", '"'}, {"%0D", '\r'}, {"%0A", '\n'}};
+  for (const auto& [escape, character] : escapes) {
+    for (std::size_t at = text.find(escape); at != std::string::npos; at = text.find(escape, at + 1)) {
+      text.replace(at, 3, 1, character);
+    }
+  }
+  return text;
+}
+
+json row_of(const StoredPin& pin) {
+  json metadata = {{"keyvalues", nullptr}};
+  if (pin.name) metadata["name"] = *pin.name;
+  return {{"id", "pin-" + pin.cid},
+          {"ipfs_pin_hash", pin.cid},
+          {"size", pin.blob ? pin.blob->size() : 0},
+          {"user_id", "fake-user"},
+          {"date_pinned", pin.date_pinned},
+          {"date_unpinned", nullptr},
+          {"metadata", metadata},
+          {"regions", json::array()},
+          {"mime_type", "application/octet-stream"},
+          {"number_of_files", 1}};
+}
+
+std::uint64_t number_param(const httplib::Request& request, const char* key, std::uint64_t fallback) {
+  if (!request.has_param(key)) return fallback;
+  try {
+    return std::stoull(request.get_param_value(key));
+  } catch (...) {
+    return fallback;
+  }
+}
+
+void handle_upload(FakePinningService::State& state, const httplib::Request& request, httplib::Response& response,
+                   const httplib::ContentReader& reader) {
+  auto fault = state.record(Endpoint::upload, request);
+  std::vector<FormPart> parts;
+  std::vector<std::string> contents;
+  const std::size_t announced = request.get_header_value<std::size_t>("Content-Length");
+  if (request.is_multipart_form_data()) {
+    reader(
+        [&](const httplib::MultipartFormData& header) {
+          FormPart part;
+          part.name = header.name;
+          part.filename = form_decoded(header.filename);
+          part.has_filename = !header.filename.empty();
+          part.content_type = header.content_type;
+          parts.push_back(std::move(part));
+          contents.emplace_back();
+          if (parts.back().name == "file") contents.back().reserve(announced);
+          return true;
+        },
+        [&](const char* data, std::size_t length) {
+          contents.back().append(data, length);
+          return true;
+        });
+  } else {
+    reader([](const char*, std::size_t) { return true; });
+  }
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    parts[i].size = contents[i].size();
+    if (contents[i].size() <= kKeptPartSize) parts[i].content = contents[i];
+  }
+  if (fault) state.wait(fault->delay);
+  if (fault && fault->status) return answer(response, fault, 0, {}, {});
+  {
+    std::lock_guard<std::mutex> hold(state.lock);
+    state.uploads.push_back(parts);
+  }
+  if (!state.authorized(request)) return answer(response, fault, 401, kInvalidCredentialsBody, "application/json");
+
+  const auto file = std::find_if(parts.begin(), parts.end(), [](const FormPart& p) { return p.name == "file"; });
+  if (file == parts.end()) {
+    return answer(response, fault, 400, R"({"error":"Invalid request format."})", "application/json");
+  }
+  StoredPin pin;
+  pin.date_pinned = FakePinningService::format_date_pinned(std::chrono::system_clock::now());
+  const auto metadata = std::find_if(parts.begin(), parts.end(), [](const FormPart& p) { return p.name == "pinataMetadata"; });
+  if (metadata != parts.end()) {
+    const json parsed = json::parse(metadata->content, nullptr, false);
+    if (parsed.is_object() && parsed.contains("name") && parsed["name"].is_string()) pin.name = parsed["name"];
+  }
+  const std::size_t size = file->size;
+  pin.blob = std::make_shared<const std::string>(std::move(contents[static_cast<std::size_t>(file - parts.begin())]));
+  {
+    std::lock_guard<std::mutex> hold(state.lock);
+    char cid[64];
+    std::snprintf(cid, sizeof cid, "QmFakePin%08zu", state.next_cid++);
+    pin.cid = cid;
+    state.pins.push_back(pin);
+  }
+  const json reply = {{"IpfsHash", pin.cid}, {"PinSize", size}, {"Timestamp", pin.date_pinned}, {"isDuplicate", false}};
+  answer(response, fault, 200, reply.dump(), "application/json");
+}
+
+void handle_pin_list(FakePinningService::State& state, const httplib::Request& request, httplib::Response& response) {
+  auto fault = state.record(Endpoint::pin_list, request);
+  if (fault) state.wait(fault->delay);
+  if (fault && fault->status) return answer(response, fault, 0, {}, {});
+  if (!state.authorized(request)) return answer(response, fault, 401, kInvalidCredentialsBody, "application/json");
+
+  std::vector<StoredPin> pins;
+  std::optional<std::string> fixed;
+  PinOrder order;
+  {
+    std::lock_guard<std::mutex> hold(state.lock);
+    pins = state.pins;
+    fixed = state.pin_list_body;
+    order = state.order;
+  }
+  if (fixed) return answer(response, fault, 200, *fixed, "application/json");
+  if (order == PinOrder::newest_first) std::reverse(pins.begin(), pins.end());
+  const std::uint64_t limit = std::min<std::uint64_t>(number_param(request, "pageLimit", 10), 1000);
+  const std::uint64_t offset = number_param(request, "pageOffset", 0);
+  json rows = json::array();
+  for (std::uint64_t i = offset; i < pins.size() && i < offset + limit; ++i) rows.push_back(row_of(pins[i]));
+  const json body = {{"count", pins.size()}, {"rows", rows}};
+  answer(response, fault, 200, body.dump(), "application/json");
+}
+
+void handle_gateway(FakePinningService::State& state, const httplib::Request& request, httplib::Response& response) {
+  auto fault = state.record(Endpoint::gateway, request);
+  if (fault) state.wait(fault->delay);
+  if (fault && fault->status) return answer(response, fault, 0, {}, {});
+  const std::string cid = request.matches[1];
+  std::shared_ptr<const std::string> blob;
+  {
+    std::lock_guard<std::mutex> hold(state.lock);
+    for (const auto& pin : state.pins) {
+      if (pin.cid == cid) blob = pin.blob;
+    }
+  }
+  if (!blob) return answer(response, fault, 404, "Not Found", "text/plain");
+  send_body(response, 200, blob, "application/octet-stream", fault && fault->cut_short);
+}
+
+
+Host start_host(Transport transport, const TestCertificates* certificates, int port,
+                const std::function<void(httplib::Server&)>& routes) {
+  Host host;
+  if (transport == Transport::https) {
+    host.server = std::make_unique<httplib::SSLServer>(certificates->server_certificate().c_str(),
+                                                       certificates->server_key().c_str());
+  } else {
+    host.server = std::make_unique<httplib::Server>();
+  }
+  if (!host.server->is_valid()) throw std::runtime_error("fake pinning service: server set-up failed");
+  routes(*host.server);
+  if (port == 0) {
+    host.port = host.server->bind_to_any_port("127.0.0.1");
+  } else {
+    host.port = host.server->bind_to_port("127.0.0.1", port) ? port : -1;
+  }
+  if (host.port <= 0) throw std::runtime_error("fake pinning service: cannot bind 127.0.0.1");
+  httplib::Server* server = host.server.get();
+  host.runner = std::thread([server] { server->listen_after_bind(); });
+  // stop() only reaches a server that runs; wait for it so an early teardown cannot hang.
+  while (!server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return host;
+}
+
+void stop_host(Host& host) {
+  if (host.server) host.server->stop();
+  if (host.runner.joinable()) host.runner.join();
+}
+
+std::string base_of(Transport transport, const Host& host) {
+  return std::string(transport == Transport::https ? "https" : "http") + "://127.0.0.1:" + std::to_string(host.port);
+}
+
+}  // namespace
+
+FakePinningService::FakePinningService(Transport transport, std::string token, ServicePorts ports)
+    : state_(std::make_shared<State>()) {
+  State* state = state_.get();
+  state->transport = transport;
+  state->token = std::move(token);
+  if (transport == Transport::https) state->certificates = std::make_unique<TestCertificates>();
+  try {
+    state->api = start_host(transport, state->certificates.get(), ports.api, [state](httplib::Server& server) {
+      server.Post("/pinning/pinFileToIPFS",
+                  [state](const httplib::Request& request, httplib::Response& response,
+                          const httplib::ContentReader& reader) { handle_upload(*state, request, response, reader); });
+      server.Get("/data/pinList", [state](const httplib::Request& request, httplib::Response& response) {
+        handle_pin_list(*state, request, response);
+      });
+    });
+    state->gateway = start_host(transport, state->certificates.get(), ports.gateway, [state](httplib::Server& server) {
+      server.Get(R"(/ipfs/(.*))", [state](const httplib::Request& request, httplib::Response& response) {
+        handle_gateway(*state, request, response);
+      });
+    });
+  } catch (...) {
+    stop_host(state->api);
+    stop_host(state->gateway);
+    throw;
+  }
+}
+
+FakePinningService::~FakePinningService() {
+  {
+    std::lock_guard<std::mutex> hold(state_->lock);
+    state_->stopping = true;
+  }
+  state_->stopping_signal.notify_all();
+  stop_host(state_->api);
+  stop_host(state_->gateway);
+}
+
+PinningEndpoints FakePinningService::endpoints() const {
+  PinningEndpoints endpoints{base_of(state_->transport, state_->api), base_of(state_->transport, state_->gateway), ""};
+  if (state_->certificates) endpoints.ca_bundle = state_->certificates->authority_certificate().string();
+  return endpoints;
+}
+
+const std::string& FakePinningService::token() const { return state_->token; }
+
+void FakePinningService::set_order(PinOrder order) {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  state_->order = order;
+}
+
+std::string FakePinningService::add_pin(std::optional<std::string> name, std::string date_pinned, std::string blob) {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  char cid[64];
+  std::snprintf(cid, sizeof cid, "QmFakePin%08zu", state_->next_cid++);
+  state_->pins.push_back(
+      StoredPin{cid, std::move(name), std::move(date_pinned), std::make_shared<const std::string>(std::move(blob))});
+  return cid;
+}
+
+void FakePinningService::set_pin_list_body(std::string body) {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  state_->pin_list_body = std::move(body);
+}
+
+void FakePinningService::fail_next(Endpoint endpoint, Fault fault) {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  state_->faults[endpoint].push_back(std::move(fault));
+}
+
+std::vector<StoredPin> FakePinningService::pins() const {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  return state_->pins;
+}
+
+std::optional<std::string> FakePinningService::blob(const std::string& cid) const {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  for (const auto& pin : state_->pins) {
+    if (pin.cid == cid) return *pin.blob;
+  }
+  return std::nullopt;
+}
+
+std::vector<RecordedRequest> FakePinningService::requests() const {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  return state_->requests;
+}
+
+std::vector<std::vector<FormPart>> FakePinningService::uploads() const {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  return state_->uploads;
+}
+
+std::string FakePinningService::format_date_pinned(std::chrono::system_clock::time_point when) {
+  const auto since_epoch = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
+  const std::time_t seconds = static_cast<std::time_t>(since_epoch / 1000);
+  std::tm parts{};
+  gmtime_r(&seconds, &parts);
+  char text[96];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900, parts.tm_mon + 1,
+                parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, static_cast<int>(since_epoch % 1000));
+  return text;
+}
+
+}  // namespace orvessa::testing
