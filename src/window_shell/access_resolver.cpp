@@ -35,10 +35,13 @@ AccessResolver::AccessResolver(AccessManifestSet manifests, AccessGrants grants)
 Status AccessResolver::check(std::string_view command_key, std::string_view window_label,
                              bool from_local_page) const {
   if (!command_key.starts_with(kPluginPrefix) && !has_app_manifest_) return Done{};
-  const std::string refused = std::string(command_key) + " not allowed on window '" + std::string(window_label) + "'";
-  if (!from_local_page) return fail(refused + ": the calling page is not the application's own");
-  if (any_grant_matches(grants_.denied_commands, command_key, window_label)) return fail(refused + ": it is denied");
-  if (!any_grant_matches(grants_.allowed_commands, command_key, window_label)) return fail(refused);
+  const auto refused = [&](std::string_view why) {
+    return fail(std::string(command_key) + " not allowed on window '" + std::string(window_label) + "'" +
+                std::string(why));
+  };
+  if (!from_local_page) return refused(": the calling page is not the application's own");
+  if (any_grant_matches(grants_.denied_commands, command_key, window_label)) return refused(": it is denied");
+  if (!any_grant_matches(grants_.allowed_commands, command_key, window_label)) return refused("");
   return Done{};
 }
 
