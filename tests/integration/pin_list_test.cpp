@@ -1,0 +1,198 @@
+// list_pinata_files through dispatch_command against the fake service.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/captured_stdout.h"
+#include "support/command_runner.h"
+#include "support/fake_pinning_service.h"
+
+namespace orvessa {
+namespace {
+
+using nlohmann::json;
+using testing::CapturedStdout;
+using testing::CommandRunner;
+using testing::Endpoint;
+using testing::FakePinningService;
+using testing::Fault;
+using testing::PinOrder;
+using testing::Transport;
+
+class PinList : public ::testing::Test {
+ protected:
+  FakePinningService service;
+  CommandRunner backend{service.endpoints()};
+
+  void SetUp() override { ASSERT_FALSE(backend.run("set_jwt", {{"jwt", service.token()}}).is_error); }
+  CallReply list() { return backend.run("list_pinata_files"); }
+
+  std::vector<std::string> targets() const {
+    std::vector<std::string> seen;
+    for (const auto& request : service.requests()) seen.push_back(request.target);
+    return seen;
+  }
+};
+
+TEST_F(PinList, ReadsNamedRowsInTheServicesOrderAndSkipsUnnamedOnes) {
+  service.set_pin_list_body(R"({"count":6,"rows":[
+    {"ipfs_pin_hash":"QmA","date_pinned":"2023-07-07T17:33:19.774Z","metadata":{"name":"a.txt","keyvalues":null}},
+    {"ipfs_pin_hash":"QmNoName","metadata":{"keyvalues":null}},
+    {"metadata":{"name":5},"date_pinned":null},
+    {"metadata":null},
+    "not a row",
+    {"ipfs_pin_hash":"QmB","date_pinned":"1970-01-01T02:00:01.999+02:00","metadata":{"name":"say \"hi\""}},
+    {"ipfs_pin_hash":"QmC","date_pinned":"1969-12-31T23:59:59Z","metadata":{"name":"a.txt"},"extra":[1,2]}
+  ]})");
+  CapturedStdout out;
+  const auto reply = list();
+  ASSERT_FALSE(reply.is_error) << reply.text;
+  EXPECT_EQ(reply.text,
+            R"([{"name":"a.txt","cid":"QmA","modified":1688751199},{"name":"say \"hi\"","cid":"QmB","modified":1},)"
+            R"({"name":"a.txt","cid":"QmC","modified":18446744073709551615}])");
+  EXPECT_EQ(out.text(), "Listing files from Pinata\nParsed 3 files from Pinata\n");
+  EXPECT_EQ(targets(), std::vector<std::string>{"/data/pinList?status=pinned&pageLimit=1000"});
+}
+
+TEST_F(PinList, AnswersAnEmptyListWhenTheAnswerHasNoRows) {
+  for (const char* body : {R"({"count":0})", R"({"rows":{}})", R"({"rows":null})", R"([{"rows":[]}])", R"("rows")"}) {
+    service.set_pin_list_body(body);
+    CapturedStdout out;
+    const auto reply = list();
+    EXPECT_FALSE(reply.is_error) << body;
+    EXPECT_EQ(reply.text, "[]") << body;
+    EXPECT_EQ(out.text(), "Listing files from Pinata\nNo 'rows' field in Pinata response\n") << body;
+  }
+  service.set_pin_list_body(R"({"rows":[]})");
+  CapturedStdout out;
+  EXPECT_EQ(list().text, "[]");
+  EXPECT_EQ(out.text(), "Listing files from Pinata\nParsed 0 files from Pinata\n");
+}
+
+TEST_F(PinList, FailsTheWholeListingOnABadNamedRow) {
+  struct Case {
+    const char* rows;
+    const char* error;
+  };
+  const char* good = R"({"ipfs_pin_hash":"QmA","date_pinned":"2023-07-07T17:33:19Z","metadata":{"name":"a"}},)";
+  const Case cases[] = {
+      {R"({"metadata":{"name":"b"},"ipfs_pin_hash":"QmB","date_pinned":null})", "Missing date_pinned"},
+      {R"({"metadata":{"name":"b"},"ipfs_pin_hash":"QmB"})", "Missing date_pinned"},
+      {R"({"metadata":{"name":"b"},"ipfs_pin_hash":"QmB","date_pinned":1688751199})", "Missing date_pinned"},
+      {R"({"metadata":{"name":"b"},"date_pinned":"2023-07-07T17:33:19Z"})", "Missing ipfs_pin_hash"},
+      {R"({"metadata":{"name":"b"},"date_pinned":"2023-07-07T17:33:19Z","ipfs_pin_hash":7})", "Missing ipfs_pin_hash"},
+      {R"({"metadata":{"name":"b"},"ipfs_pin_hash":"QmB","date_pinned":"2023-07-07 17:33"})",
+       "Failed to parse date: premature end of input"},
+      {R"({"metadata":{"name":"b"},"ipfs_pin_hash":"QmB","date_pinned":"yesterday"})",
+       "Failed to parse date: input contains invalid characters"},
+      {R"({"metadata":{"name":"b"},"ipfs_pin_hash":"QmB","date_pinned":"2023-02-30T00:00:00Z"})",
+       "Failed to parse date: input is out of range"},
+  };
+  for (const auto& c : cases) {
+    service.set_pin_list_body(std::string(R"({"rows":[)") + good + c.rows + "]}");
+    CapturedStdout out;
+    const auto reply = list();
+    EXPECT_TRUE(reply.is_error) << c.rows;
+    EXPECT_EQ(reply.text, c.error) << c.rows;
+    EXPECT_EQ(out.text(), "Listing files from Pinata\n");
+  }
+}
+
+TEST_F(PinList, AnswersABodyThatIsNotJsonWithTheParsersText) {
+  for (const char* body : {"<html>busy</html>", "", R"({"rows":[)"}) {
+    service.set_pin_list_body(body);
+    const auto reply = list();
+    EXPECT_TRUE(reply.is_error);
+    EXPECT_EQ(reply.text.rfind("Failed to parse Pinata response: ", 0), 0u) << reply.text;
+    EXPECT_GT(reply.text.size(), std::string("Failed to parse Pinata response: ").size());
+  }
+}
+
+TEST_F(PinList, PagesOnWhileAPageComesBackFull) {
+  service.set_order(PinOrder::oldest_first);
+  for (int i = 0; i < 2500; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%04d", i);
+    // Every tenth pin has no name: skipped, but it still fills its page.
+    service.add_pin(i % 10 == 9 ? std::nullopt : std::optional<std::string>(name), "2023-07-07T17:33:19.774Z");
+  }
+  CapturedStdout out;
+  const auto reply = list();
+  ASSERT_FALSE(reply.is_error) << reply.text.substr(0, 200);
+  const auto files = json::parse(reply.text);
+  ASSERT_EQ(files.size(), 2250u);
+  EXPECT_EQ(files.front()["name"], "f0000");
+  EXPECT_EQ(files[899]["name"], "f0998");
+  EXPECT_EQ(files[900]["name"], "f1000") << "the second page follows the first in order";
+  EXPECT_EQ(files.back()["name"], "f2498");
+  EXPECT_EQ(targets(), (std::vector<std::string>{"/data/pinList?status=pinned&pageLimit=1000",
+                                                 "/data/pinList?status=pinned&pageLimit=1000&pageOffset=1000",
+                                                 "/data/pinList?status=pinned&pageLimit=1000&pageOffset=2000"}));
+  EXPECT_EQ(out.text(), "Listing files from Pinata\nParsed 2250 files from Pinata\n");
+}
+
+TEST_F(PinList, AFullLastPageCostsOneEmptyPageMore) {
+  for (int i = 0; i < 1000; ++i) service.add_pin("p" + std::to_string(i), "2024-01-01T00:00:00Z");
+  const auto reply = list();
+  ASSERT_FALSE(reply.is_error);
+  const auto files = json::parse(reply.text);
+  ASSERT_EQ(files.size(), 1000u);
+  EXPECT_EQ(files.front()["name"], "p999") << "newest first, as the service answers by default";
+  EXPECT_EQ(targets().size(), 2u);
+}
+
+TEST_F(PinList, AFailingLaterPageFailsTheWholeListing) {
+  for (int i = 0; i < 1500; ++i) service.add_pin("p" + std::to_string(i), "2024-01-01T00:00:00Z");
+  service.fail_next(Endpoint::pin_list, Fault{});  // the first page answers normally
+  service.fail_next(Endpoint::pin_list, Fault{503, "try later"});
+  const auto reply = list();
+  EXPECT_TRUE(reply.is_error);
+  EXPECT_EQ(reply.text, "Failed to fetch from Pinata: try later");
+}
+
+TEST_F(PinList, AnswersTheRequestsErrorTexts) {
+  struct Case {
+    Fault fault;
+    std::string error;
+  };
+  Fault cut;
+  cut.cut_short = true;
+  const Case cases[] = {
+      {Fault{401, testing::kInvalidCredentialsBody},
+       std::string("Failed to fetch from Pinata: ") + testing::kInvalidCredentialsBody},
+      {Fault{500, ""}, "Failed to fetch from Pinata: "},
+      {cut, "transfer closed with 16 bytes remaining to read"},
+  };
+  for (const auto& c : cases) {
+    service.fail_next(Endpoint::pin_list, c.fault);
+    const auto reply = list();
+    EXPECT_TRUE(reply.is_error);
+    EXPECT_EQ(reply.text, c.error);
+  }
+}
+
+TEST(PinListWithoutToken, FailsWithoutSendingARequest) {
+  FakePinningService service;
+  CommandRunner backend(service.endpoints());
+  CapturedStdout out;
+  const auto reply = backend.run("list_pinata_files", {{"ignored", 1}});
+  EXPECT_TRUE(reply.is_error);
+  EXPECT_EQ(reply.text, "JWT not set");
+  EXPECT_EQ(out.text(), "Listing files from Pinata\n");
+  EXPECT_TRUE(service.requests().empty());
+}
+
+TEST(PinListOverHttps, ListsWhatWasUploaded) {
+  FakePinningService service(Transport::https);
+  service.add_pin("older.txt", "2023-07-07T17:33:19.774Z");
+  service.add_pin("newer.txt", "2023-07-08T00:00:00.5-01:00");
+  CommandRunner backend(service.endpoints());
+  ASSERT_FALSE(backend.run("set_jwt", {{"jwt", service.token()}}).is_error);
+  const auto reply = backend.run("list_pinata_files");
+  ASSERT_FALSE(reply.is_error) << reply.text;
+  EXPECT_EQ(reply.text, R"([{"name":"newer.txt","cid":"QmFakePin00000002","modified":1688778000},)"
+                        R"({"name":"older.txt","cid":"QmFakePin00000001","modified":1688751199}])");
+}
+
+}  // namespace
+}  // namespace orvessa
