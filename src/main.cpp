@@ -76,8 +76,9 @@ struct Switches {
   RunOptions run;
 };
 
-// The product ignores its command line. The test build takes "--automation" (WebKitWebDriver)
-// and "--break-context-build" (a built-in text that fails to parse, for the failure exit).
+// The product ignores its command line. The test build takes "--automation" (WebKitWebDriver),
+// "--break-context-build" (a built-in text that fails to parse, for the failure exit) and
+// "--quit-when-loaded" (the start-up benchmark).
 Switches read_switches([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
   Switches switches;
 #ifdef ORVESSA_TEST_BUILD
@@ -85,6 +86,7 @@ Switches read_switches([[maybe_unused]] int argc, [[maybe_unused]] char** argv) 
     const std::string_view argument = argv[i];
     if (argument == "--automation") switches.run.automation = true;
     if (argument == "--break-context-build") switches.texts.version = "0.1";
+    if (argument == "--quit-when-loaded") switches.run.quit_when_loaded = true;
   }
 #endif
   return switches;

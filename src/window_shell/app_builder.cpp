@@ -4,6 +4,7 @@
 #include <string>
 
 #include "backend/task_runtime.h"
+#include "window_shell/plugins/core_plugins.h"
 
 namespace orvessa {
 namespace {
@@ -40,6 +41,11 @@ AppBuilder& AppBuilder::task_runtime(std::unique_ptr<TaskSpawner> runtime) {
 }
 
 Result<ShellApp> AppBuilder::build(ApplicationContext context) {
+  // The shell's own core plug-ins come first, then the program's in registration order.
+  auto registered = std::move(plugins_);
+  plugins_ = make_core_plugins();
+  for (auto& plugin : registered) plugins_.push_back(std::move(plugin));
+
   std::set<std::string, std::less<>> names;
   for (const auto& plugin : plugins_) {
     if (!plugin) return fail("a plug-in slot is empty");

@@ -30,7 +30,8 @@ class AppBuilder {
   // The runtime that task commands run on; the default is the backend's TaskRuntime.
   AppBuilder& task_runtime(std::unique_ptr<TaskSpawner> runtime);
 
-  // Initialises the plug-ins in order with their settings from the configuration's plug-in
+  // Adds the shell's core plug-ins (app, event, image, menu, path, resources, tray, webview,
+  // window) before the registered ones, initialises all in order with their settings from the configuration's plug-in
   // section (null where it has none), makes the default menu, and hands everything over.
   // Fails on a plug-in name registered twice or a plug-in that fails to initialise; the builder
   // is spent either way.

@@ -8,6 +8,9 @@
 
 #include "window_shell/gtk/asset_scheme.h"
 #include "window_shell/gtk/automation.h"
+#include "window_shell/gtk/dialogs.h"
+#include "window_shell/gtk/link_opener.h"
+#include "window_shell/gtk/shell_services_gtk.h"
 #include "window_shell/gtk/window.h"
 
 namespace orvessa {
@@ -25,6 +28,10 @@ void on_window_destroyed(GtkWidget*, gpointer data) {
 
 // window.close() in the page, or the automation session ending, closes the window.
 void on_view_close(WebKitWebView*, gpointer data) { gtk_widget_destroy(GTK_WIDGET(static_cast<GtkWindow*>(data))); }
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+  if (event == WEBKIT_LOAD_FINISHED) gtk_main_quit();
+}
 
 void set_default_icon(const ApplicationContext& context) {
   constexpr int side = default_window_icon_size;
@@ -59,6 +66,15 @@ Status run_application(ShellApp& app, const RunOptions& options) {
   if (options.automation) allow_automation(web_context, &automation);
 
   RunState state;
+  GtkDialogs dialogs([&state](std::string_view label) -> GtkWindow* {
+    for (const auto& window : state.windows)
+      if (window->window != nullptr && window->label == label) return window->window;
+    return nullptr;
+  });
+  GtkLinkOpener links;
+  GtkShellServices services(app, state.windows, dialogs, links);
+  app.services = &services;
+
   for (const auto& config : app.context.configuration.app.windows) {
     if (!config.create) continue;
     auto window = create_shell_window(app, web_context, config,
@@ -66,6 +82,8 @@ Status run_application(ShellApp& app, const RunOptions& options) {
     if (options.automation && automation.view == nullptr) automation.view = window->view;
     g_signal_connect(window->view, "close", G_CALLBACK(on_view_close), window->window);
     g_signal_connect(window->window, "destroy", G_CALLBACK(on_window_destroyed), &state);
+    if (options.quit_when_loaded && state.windows.empty())
+      g_signal_connect(window->view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     ++state.open_windows;
     state.windows.push_back(std::move(window));
   }
@@ -73,6 +91,7 @@ Status run_application(ShellApp& app, const RunOptions& options) {
 
   if (state.open_windows > 0) gtk_main();
 
+  app.services = nullptr;
   app.context.assets->release();
   g_object_unref(web_context);
   return Done{};

@@ -7,7 +7,8 @@
 namespace orvessa {
 
 struct RunOptions {
-  bool automation = false;  // test build only: let WebKitWebDriver drive the main window
+  bool automation = false;        // test build only: let WebKitWebDriver drive the main window
+  bool quit_when_loaded = false;  // test build only: end the run once the first page has loaded
 };
 
 // Fails only before the loop starts (no display). Returns once the loop has ended.

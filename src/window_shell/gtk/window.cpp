@@ -26,6 +26,13 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return TRUE;
 }
 
+// The record outlives its GtkWindow: later queries must see that the window is gone.
+void on_destroy(GtkWidget*, gpointer data) {
+  auto* window = static_cast<ShellWindow*>(data);
+  window->window = nullptr;
+  window->view = nullptr;
+}
+
 void on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
   auto* window = static_cast<ShellWindow*>(data);
   window->fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
@@ -127,6 +134,7 @@ std::unique_ptr<ShellWindow> create_shell_window(ShellApp& app, WebKitWebContext
 
   g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), shell_window.get());
   g_signal_connect(window, "realize", G_CALLBACK(on_realize), shell_window.get());
+  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), shell_window.get());
 
   if (config.url.kind == WindowUrlKind::app_page)
     webkit_web_view_load_uri(view, app_page_uri(config.url.value).c_str());

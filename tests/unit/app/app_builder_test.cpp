@@ -65,7 +65,10 @@ TEST(AppBuilder, InitialisesPluginsInRegistrationOrderWithTheirSettings) {
   auto app = builder.build(std::move(context));
   ASSERT_TRUE(app.ok()) << app.error();
   EXPECT_EQ(log, (std::vector<std::string>{"dialog:null", "fs:{\"scope\":\"x\"}", "shell:null"}));
-  ASSERT_EQ(app.value().plugins.size(), 3u);
+  std::vector<std::string_view> names;
+  for (const auto& plugin : app.value().plugins) names.push_back(plugin->name());
+  EXPECT_EQ(names, (std::vector<std::string_view>{"app", "event", "image", "menu", "path", "resources", "tray",
+                                                  "webview", "window", "dialog", "fs", "shell"}));
   EXPECT_EQ(app.value().find_plugin("fs")->name(), "fs");
   EXPECT_EQ(app.value().find_plugin("fsx"), nullptr);
 }
@@ -88,6 +91,13 @@ TEST(AppBuilder, RefusesAPluginThatFailsOrIsRegisteredTwice) {
     auto app = builder.build(small_context());
     ASSERT_FALSE(app.ok());
     EXPECT_EQ(app.error(), "plug-in fs is registered twice");
+  }
+  {
+    AppBuilder builder;
+    builder.plugin(std::make_unique<RecordingPlugin>("window", log));
+    auto app = builder.build(small_context());
+    ASSERT_FALSE(app.ok());
+    EXPECT_EQ(app.error(), "plug-in window is registered twice") << "a core plug-in's name is taken";
   }
 }
 

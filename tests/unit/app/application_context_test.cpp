@@ -52,6 +52,7 @@ TEST(ApplicationContext, TwoBuildsAreEqualAndIndependent) {
   const auto second = build_application_context();
   EXPECT_EQ(first.configuration, second.configuration);
   EXPECT_EQ(first.product, second.product);
+  EXPECT_EQ(first.resolver, second.resolver);
   EXPECT_NE(first.assets.get(), second.assets.get());
 
   first.configuration.app.windows.front().title = "changed";
