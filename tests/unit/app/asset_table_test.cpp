@@ -1,0 +1,200 @@
+// The embedded page: exact lookup, fresh decompression on every lookup, the script's hash source,
+// and entries that are the built page folder's files, stored compressed.
+#include "context/asset_table.h"
+
+#include <brotli/encode.h>
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "context/asset_key_hash.h"
+#include "context/brotli_decompress.h"
+
+namespace orvessa {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> read_file(const fs::path& path) {
+  std::vector<std::uint8_t> bytes(fs::file_size(path));
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) << path;
+  return bytes;
+}
+
+std::string text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+std::string sha256_hash_source(const std::vector<std::uint8_t>& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EXPECT_EQ(EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr), 1);
+  std::string base64(64, '\0');
+  base64.resize(static_cast<std::size_t>(
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()), digest, static_cast<int>(length))));
+  return "'sha256-" + base64 + "'";
+}
+
+// The built page folder's files by key, as the page build left them.
+std::vector<std::pair<std::string, fs::path>> dist_files() {
+  std::vector<std::pair<std::string, fs::path>> files;
+  for (const auto& item : fs::recursive_directory_iterator(ORVESSA_DIST_DIR)) {
+    if (item.is_regular_file()) {
+      files.emplace_back("/" + fs::relative(item.path(), ORVESSA_DIST_DIR).generic_string(), item.path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string script_key(const AssetTable& table) {
+  for (const auto& [key, bytes] : table.entries()) {
+    if (key.starts_with("/assets/") && key.ends_with(".js")) return std::string(key);
+  }
+  ADD_FAILURE() << "no script in the table";
+  return {};
+}
+
+TEST(AssetTable, ServesThePageDocument) {
+  const AssetTable table = embedded_asset_table();
+  const auto page = table.get("/index.html");
+  ASSERT_TRUE(page.has_value());
+  EXPECT_TRUE(text(*page).starts_with("<!doctype html>"));
+  EXPECT_EQ(*page, read_file(fs::path(ORVESSA_DIST_DIR) / "index.html"));
+  // The document names the script and the stylesheet that the table holds.
+  for (const auto& [key, bytes] : table.entries()) {
+    if (key.starts_with("/assets/")) {
+      EXPECT_NE(text(*page).find(std::string(key)), std::string::npos) << key;
+    }
+  }
+}
+
+TEST(AssetTable, EntriesAreTheBuiltFilesStoredCompressed) {
+  const AssetTable table = embedded_asset_table();
+  const auto entries = table.entries();
+  const auto files = dist_files();
+  ASSERT_EQ(entries.size(), 5u);
+  ASSERT_EQ(entries.size(), files.size());
+
+  std::set<std::string_view> keys;
+  std::size_t scripts = 0, styles = 0, images = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const auto& [key, stored] = entries[i];
+    keys.insert(key);
+    EXPECT_EQ(key, files[i].first) << "table order is key order";
+    const auto plain = read_file(files[i].second);
+    const auto decompressed = brotli_decompress(stored);
+    ASSERT_TRUE(decompressed.has_value()) << key;
+    EXPECT_EQ(*decompressed, plain) << key;
+    EXPECT_EQ(table.get(key), plain) << key;
+    scripts += key.ends_with(".js");
+    styles += key.ends_with(".css");
+    images += key.ends_with(".svg") && key.find('/', 1) == std::string_view::npos;
+    // The stored bytes are referenced where they lie, not copied per call.
+    EXPECT_EQ(table.entries()[i].second.data(), stored.data()) << key;
+  }
+  EXPECT_EQ(keys.size(), entries.size());
+  EXPECT_EQ(scripts, 1u);
+  EXPECT_EQ(styles, 1u);
+  EXPECT_EQ(images, 2u);
+
+  const auto script = table.find(script_key(table));
+  ASSERT_TRUE(script.has_value());
+  EXPECT_LT(entries[*script].second.size(), table.get(entries[*script].first)->size()) << "stored compressed";
+}
+
+TEST(AssetTable, ScriptDigestIsTheServedScriptsHashSource) {
+  const AssetTable table = embedded_asset_table();
+  const auto script = table.get(script_key(table));
+  ASSERT_TRUE(script.has_value());
+  const std::vector<std::string> expected{sha256_hash_source(*script)};
+  EXPECT_EQ(expected[0].size(), 53u);
+  for (const std::string_view path : {"/index.html", "/", "/assets/other.js", "", "/shell-logo.svg"}) {
+    EXPECT_EQ(table.csp_hashes(path), expected) << path;
+  }
+}
+
+TEST(AssetTable, OnlyAnExactKeyFindsAnEntry) {
+  const AssetTable table = embedded_asset_table();
+  ASSERT_TRUE(table.get("/index.html").has_value());
+  const std::string script = script_key(table);
+  const std::string with_nul("/index.html\0", 12);
+  const std::string misses[] = {
+      "index.html",       "/INDEX.html",      "/Index.html",     "/assets",        "/",
+      "",                 "/index.htm",       "/index.html/",    "//index.html",   "/index.html ",
+      with_nul,           script.substr(1),   script + "x",      script.substr(0, script.size() - 1),
+  };
+  for (const auto& key : misses) {
+    EXPECT_FALSE(table.find(key).has_value()) << '"' << key << '"';
+    EXPECT_FALSE(table.get(key).has_value()) << '"' << key << '"';
+  }
+}
+
+TEST(AssetTable, EveryLookupDecompressesIntoAFreshBuffer) {
+  AssetTable table = embedded_asset_table();
+  table.set_up();
+  auto first = table.get("/index.html");
+  auto second = table.get("/index.html");
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first->data(), second->data());
+  const auto original = *second;
+  std::fill(first->begin(), first->end(), std::uint8_t{'x'});
+  EXPECT_EQ(table.get("/index.html"), original) << "a caller's change does not reach the table";
+  table.release();
+  EXPECT_EQ(table.get("/index.html"), original) << "release leaves the table serving";
+}
+
+// A table over data made here: streams that fail to decompress answer nothing, never part.
+TEST(AssetTable, AStreamThatFailsAnswersNothing) {
+  std::string plain(200000, '\0');
+  for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>("abcdefgh"[(i * 7 + i / 13) % 8]);
+  std::vector<std::uint8_t> good(BrotliEncoderMaxCompressedSize(plain.size()));
+  std::size_t size = good.size();
+  ASSERT_EQ(BrotliEncoderCompress(11, 22, BROTLI_MODE_GENERIC, plain.size(),
+                                  reinterpret_cast<const std::uint8_t*>(plain.data()), &size, good.data()),
+            BROTLI_TRUE);
+  good.resize(size);
+  const std::vector<std::uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
+  std::vector<std::uint8_t> trailing = good;
+  trailing.push_back(0x00);
+  std::vector<std::uint8_t> flipped = good;
+  flipped[flipped.size() / 2] ^= 0xFF;
+  const std::vector<std::uint8_t> empty_stream = {0x06};  // Brotli's encoding of no bytes
+
+  const EmbeddedAsset assets[] = {
+      {"/cut", cut}, {"/empty", empty_stream}, {"/flipped", flipped}, {"/good", good}, {"/trailing", trailing},
+  };
+  // A seed under which the five keys get slots of their own, found the way the generator does.
+  std::vector<std::uint8_t> slots;
+  std::uint64_t seed = 0;
+  for (;; ++seed) {
+    ASSERT_LT(seed, 100000u) << "no seed separates five keys in eight slots";
+    slots.assign(8, kEmptyAssetSlot);
+    bool distinct = true;
+    for (std::size_t i = 0; i < std::size(assets) && distinct; ++i) {
+      auto& slot = slots[asset_key_hash(assets[i].key, seed) % slots.size()];
+      distinct = slot == kEmptyAssetSlot;
+      slot = static_cast<std::uint8_t>(i);
+    }
+    if (distinct) break;
+  }
+  const EmbeddedAssetData data{assets, slots, seed, {}};
+  const AssetTable table(data);
+
+  const auto served = table.get("/good");
+  ASSERT_TRUE(served.has_value());
+  EXPECT_EQ(text(*served), plain) << "output larger than the stored stream grows its buffer";
+  EXPECT_EQ(table.get("/empty"), std::vector<std::uint8_t>{});
+  for (const char* key : {"/cut", "/flipped", "/trailing"}) {
+    EXPECT_FALSE(table.get(key).has_value()) << key;
+  }
+  EXPECT_TRUE(table.csp_hashes("/good").empty());
+}
+
+}  // namespace
+}  // namespace orvessa
