@@ -27,7 +27,12 @@ bool is_folder(const std::string& path) {
 
 // A folder opens the chooser there; a file preselects it (open) or names the file (save).
 void apply_default_path(GtkFileChooser* chooser, const std::optional<std::string>& path, bool saving) {
-  if (!path || path->empty()) return;
+  if (!path || path->empty()) {
+    // Without a folder GTK opens on "Recent", where a typed folder path is not taken as the
+    // choice; the home folder is the neutral start.
+    gtk_file_chooser_set_current_folder(chooser, g_get_home_dir());
+    return;
+  }
   if (is_folder(*path)) {
     gtk_file_chooser_set_current_folder(chooser, path->c_str());
     return;
