@@ -34,8 +34,8 @@ struct FakePinningService::State {
   std::unique_ptr<TestCertificates> certificates;
 
   mutable std::mutex lock;
-  std::condition_variable stopping_signal;
-  bool stopping = false;                       // guarded by lock
+  std::condition_variable release_signal;
+  bool waits_released = false;                       // guarded by lock
   PinOrder order = PinOrder::newest_first;     // guarded by lock
   std::vector<StoredPin> pins;                 // guarded by lock
   std::optional<std::string> pin_list_body;    // guarded by lock
@@ -60,7 +60,7 @@ struct FakePinningService::State {
   void wait(std::chrono::milliseconds delay) {
     if (delay.count() <= 0) return;
     std::unique_lock<std::mutex> hold(lock);
-    stopping_signal.wait_for(hold, delay, [this] { return stopping; });
+    release_signal.wait_for(hold, delay, [this] { return waits_released; });
   }
 
   bool authorized(const httplib::Request& request) const {
@@ -302,11 +302,7 @@ FakePinningService::FakePinningService(Transport transport, std::string token, S
 }
 
 FakePinningService::~FakePinningService() {
-  {
-    std::lock_guard<std::mutex> hold(state_->lock);
-    state_->stopping = true;
-  }
-  state_->stopping_signal.notify_all();
+  release_waits();
   stop_host(state_->api);
   stop_host(state_->gateway);
 }
@@ -341,6 +337,14 @@ void FakePinningService::set_pin_list_body(std::string body) {
 void FakePinningService::fail_next(Endpoint endpoint, Fault fault) {
   std::lock_guard<std::mutex> hold(state_->lock);
   state_->faults[endpoint].push_back(std::move(fault));
+}
+
+void FakePinningService::release_waits() {
+  {
+    std::lock_guard<std::mutex> hold(state_->lock);
+    state_->waits_released = true;
+  }
+  state_->release_signal.notify_all();
 }
 
 std::vector<StoredPin> FakePinningService::pins() const {

@@ -80,6 +80,9 @@ class FakePinningService {
   // The next request to `endpoint` meets this fault; faults queue up in order.
   void fail_next(Endpoint endpoint, Fault fault);
 
+  // Ends every fault delay now and any later one at once.
+  void release_waits();
+
   std::vector<StoredPin> pins() const;  // in the order of pinning
   std::optional<std::string> blob(const std::string& cid) const;
   std::vector<RecordedRequest> requests() const;
