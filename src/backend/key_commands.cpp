@@ -21,16 +21,17 @@ Result<std::string> export_encryption_key(AppState& state) {
   return encode_key_text(*state.encryption_key);
 }
 
-Status import_encryption_key(AppState& state, std::string_view key_hex) {
+Status import_encryption_key(AppState& state, std::string_view key_hex, KeyKeeper* keeper) {
   auto decoded = decode_key_text(key_hex);  // before the lock: a bad text never touches the state
   if (!decoded) return fail("Invalid key: " + decoded.error());
   std::lock_guard hold(state.encryption_key_lock);
   state.encryption_key = std::move(decoded).value();
+  keep_encryption_key(keeper, *state.encryption_key);
   print_line("Encryption key imported successfully");
   return Done{};
 }
 
-Result<Bytes> take_or_make_encryption_key(AppState& state, RandomFill random) {
+Result<Bytes> take_or_make_encryption_key(AppState& state, RandomFill random, KeyKeeper* keeper) {
   std::lock_guard hold(state.encryption_key_lock);
   if (!state.encryption_key) {
     Bytes fresh(32);
@@ -38,7 +39,14 @@ Result<Bytes> take_or_make_encryption_key(AppState& state, RandomFill random) {
     if (!drawn) return drawn.failure();  // nothing stored: the next upload tries again
     state.encryption_key = std::move(fresh);
     print_line("Generated new encryption key");
+    keep_encryption_key(keeper, *state.encryption_key);
   }
+  return *state.encryption_key;
+}
+
+Result<Bytes> take_encryption_key(AppState& state) {
+  std::lock_guard hold(state.encryption_key_lock);
+  if (!state.encryption_key) return fail("Encryption key not set");
   return *state.encryption_key;
 }
 
@@ -64,7 +72,7 @@ Result<std::string> export_encryption_key_command(const CommandCall&, BackendSer
 Result<std::string> import_encryption_key_command(const CommandCall& call, BackendServices& services) {
   auto key_hex = read_text_argument(call, "keyHex");
   if (!key_hex) return key_hex.failure();
-  auto imported = import_encryption_key(services.state, key_hex.value());
+  auto imported = import_encryption_key(services.state, key_hex.value(), services.key_keeper);
   if (!imported) return imported.failure();
   return std::string("null");
 }

@@ -7,6 +7,7 @@
 
 #include "backend/app_state.h"
 #include "backend/dispatch.h"
+#include "backend/key_keeper.h"
 #include "backend/random_source.h"
 #include "backend/result.h"
 
@@ -20,12 +21,18 @@ Result<std::string> export_encryption_key(AppState& state);
 
 // Decodes before locking; on success replaces the key and prints "Encryption key imported
 // successfully". Errors: "Invalid key: " + the decoding error; the held key is then unchanged.
-Status import_encryption_key(AppState& state, std::string_view key_hex);
+// A given keeper keeps the new key, under the same hold, so the kept and the held key agree.
+Status import_encryption_key(AppState& state, std::string_view key_hex, KeyKeeper* keeper = nullptr);
 
 // The upload's key step: under one hold of the key's lock, when no key is held draw 32 bytes,
 // store them and print "Generated new encryption key"; then copy the key. A failing random
-// source answers its error text and leaves the state as it was (still no key).
-Result<Bytes> take_or_make_encryption_key(AppState& state, RandomFill random = fill_random);
+// source answers its error text and leaves the state as it was (still no key). A given keeper
+// keeps a key made here, under the same hold.
+Result<Bytes> take_or_make_encryption_key(AppState& state, RandomFill random = fill_random,
+                                          KeyKeeper* keeper = nullptr);
+
+// The download's key step: the key, copied; "Encryption key not set" when none is held.
+Result<Bytes> take_encryption_key(AppState& state);
 
 // The token, copied; "JWT not set" when none is held (an empty token counts as held).
 Result<std::string> take_token(AppState& state);

@@ -66,7 +66,10 @@ TEST_F(KeyCommands, TokenIsMissingUntilSet) {
 TEST_F(KeyCommands, ExportBeforeAnyKeyFailsAndPrintsNothing) {
   CapturedStdout out;
   expect_error(call("export_encryption_key"), "Encryption key not set");
+  EXPECT_EQ(take_encryption_key(state).error(), "Encryption key not set");
   EXPECT_EQ(out.text(), "");
+  ASSERT_TRUE(import_encryption_key(state, "").ok());
+  EXPECT_EQ(take_encryption_key(state).value(), Bytes{}) << "an empty imported key counts as held";
 }
 
 TEST_F(KeyCommands, ImportedKeyIsExportedInLowerCaseAndNeverPrinted) {
