@@ -5,6 +5,7 @@
 // "webkitgtk:browserOptions" with the argument "--automation" (only orvessa-test accepts it); the
 // program's main window is the session's browsing context, already showing app://localhost/.
 import { spawn } from 'node:child_process';
+import { readdirSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { inflateSync } from 'node:zlib';
@@ -105,6 +106,22 @@ export class Driver {
       await sleep(100);
     }
     throw new WebDriverError(`timed out waiting for ${what}`);
+  }
+
+  // The process id of the application the driver started (its child running `name`), or null.
+  applicationPid(name = 'orvessa-test') {
+    for (const entry of readdirSync('/proc')) {
+      if (!/^\d+$/.test(entry)) continue;
+      try {
+        const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+        const comm = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+        const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+        if (parent === this.process.pid && comm === name.slice(0, 15)) return Number(entry);
+      } catch {
+        // the process ended while we looked
+      }
+    }
+    return null;
   }
 
   async quit() {

@@ -66,6 +66,46 @@ async function openApp(env = {}) {
   return driver;
 }
 
+// The visible X windows of the application's process whose title matches the pattern.
+function visibleWindows(pid, pattern) {
+  try {
+    const out = execFileSync('xdotool', ['search', '--all', '--onlyvisible', '--pid', String(pid), '--name', pattern], {
+      encoding: 'utf8',
+    });
+    return out.trim().split('\n').filter(Boolean);
+  } catch {
+    return []; // xdotool exits 1 when nothing matches
+  }
+}
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function waitUntil(check, what, timeoutMs = 10000) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    if (check()) return;
+    await pause(100);
+  }
+  let shown = '';
+  try {
+    const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '.*'], { encoding: 'utf8' });
+    for (const id of ids.trim().split('\n'))
+      shown += ` ${id}:"${execFileSync('xdotool', ['getwindowname', id], { encoding: 'utf8' }).trim()}"`;
+  } catch {
+    // nothing visible
+  }
+  assert.fail(`timed out waiting for ${what}; visible windows:${shown}`);
+}
+
+// Each key after a pause, so that a menu opened by one key is up before the next arrives.
+async function pressKeys(window, ...keys) {
+  execFileSync('xdotool', ['windowfocus', '--sync', window]);
+  for (const key of keys) {
+    await pause(400);
+    execFileSync('xdotool', ['key', key]);
+  }
+}
+
 function assertNotBlank(summary, label) {
   assert.ok(summary.colours > 20, `${label}: only ${summary.colours} colours`);
   assert.ok(summary.dominantShare < 0.98, `${label}: ${summary.dominantShare} of the pixels share one colour`);
@@ -84,8 +124,19 @@ describe('the window in the light scheme', () => {
     assert.equal(await driver.url(), 'app://localhost/index.html');
     const rect = await driver.windowRect();
     assert.deepEqual([rect.width, rect.height], [800, 600]);
-    const ids = execFileSync('xdotool', ['search', '--name', '^Orvessa$'], { encoding: 'utf8' }).trim().split('\n');
-    assert.ok(ids.length >= 1 && ids[0] !== '', 'no X window is titled "Orvessa"');
+    const pid = driver.applicationPid();
+    assert.ok(pid, 'the application process was not found');
+    assert.equal(visibleWindows(pid, '^Orvessa$').length, 1, 'one visible X window titled "Orvessa"');
+  });
+
+  test('has a menu bar whose product menu opens "About Orvessa"', async () => {
+    const pid = driver.applicationPid();
+    const [window] = visibleWindows(pid, '^Orvessa$');
+    await pressKeys(window, 'F10', 'Down', 'Return');
+    await waitUntil(() => visibleWindows(pid, '^About Orvessa$').length === 1, 'the About window');
+    const [about] = visibleWindows(pid, '^About Orvessa$');
+    await pressKeys(about, 'Escape');
+    await waitUntil(() => visibleWindows(pid, '^About Orvessa$').length === 0, 'the About window to close');
   });
 
   test('shows the heading, texts and controls in order, with every conditional part hidden', async () => {
@@ -128,7 +179,7 @@ describe('the window in the dark scheme', () => {
     driver = await openApp({ GTK_THEME: 'Adwaita:dark' });
   });
   after(async () => {
-    await driver?.quit();
+    await driver?.quit().catch(() => {}); // the last test has ended the application
   });
 
   test('renders light text on dark colours and a screenshot that is not blank', async () => {
@@ -142,5 +193,12 @@ describe('the window in the dark scheme', () => {
     const summary = imageSummary(decodePng(await driver.screenshot()));
     assertNotBlank(summary, 'dark screenshot');
     assert.ok(summary.meanLuminance < 90, `dark screenshot has mean luminance ${summary.meanLuminance}`);
+  });
+
+  test('quits on Control+Q from the menu and the process ends', async () => {
+    const pid = driver.applicationPid();
+    const [window] = visibleWindows(pid, '^Orvessa$');
+    await pressKeys(window, 'ctrl+q');
+    await waitUntil(() => driver.applicationPid() === null, 'the application to end');
   });
 });
