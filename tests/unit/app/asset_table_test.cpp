@@ -105,7 +105,11 @@ TEST(AssetTable, EntriesAreTheBuiltFilesStoredCompressed) {
 
   const auto script = table.find(script_key(table));
   ASSERT_TRUE(script.has_value());
-  EXPECT_LT(entries[*script].second.size(), table.get(entries[*script].first)->size()) << "stored compressed";
+  const auto script_bytes = table.get(entries[*script].first);
+  ASSERT_TRUE(script_bytes.has_value());
+  EXPECT_LT(entries[*script].second.size(), script_bytes->size()) << "stored compressed";
+  // The page's whole script, library included, stays small.
+  EXPECT_LE(script_bytes->size(), 40u * 1024u);
 }
 
 TEST(AssetTable, ScriptDigestIsTheServedScriptsHashSource) {
