@@ -19,6 +19,7 @@
 #include "backend/pinning_endpoints.h"
 #include "context/application_context.h"
 #include "window_shell/app_builder.h"
+#include "window_shell/gtk/credential_store.h"
 #include "window_shell/gtk/run.h"
 #include "window_shell/plugin_list.h"
 
@@ -108,10 +109,15 @@ int main(int argc, char** argv) {
   const Switches switches = read_switches(argc, argv);
 
   AppBuilder builder;                             // 1
-  (void)builder.manage(std::make_unique<AppState>());  // 2: the only state; cannot be refused
+  auto state = std::make_unique<AppState>();
+  // The key of an earlier run, when the credential store kept one; without a reachable store the
+  // key lives in memory only (one line says so). Lives until the process ends.
+  auto key_keeper = std::make_unique<SecretKeyKeeper>();
+  KeyKeeper* keeper = load_kept_encryption_key(*key_keeper, *state) ? key_keeper.get() : nullptr;
+  (void)builder.manage(std::move(state));  // 2: the only state; cannot be refused
   for (auto& plugin : make_shell_plugins()) builder.plugin(std::move(plugin));  // 3
-  builder.invoke_handler([endpoints = pinning_endpoints()](CommandCall& call, CommandServices& services) {  // 4
-    BackendServices backend{*services.state.find<AppState>(), services.tasks, endpoints};
+  builder.invoke_handler([endpoints = pinning_endpoints(), keeper](CommandCall& call, CommandServices& services) {  // 4
+    BackendServices backend{*services.state.find<AppState>(), services.tasks, endpoints, keeper};
     return dispatch_command(call, backend);
   });
 

@@ -1,6 +1,7 @@
 #pragma once
 // The one entry through which the page reaches the backend.
 #include "app_state.h"
+#include "backend/key_keeper.h"
 #include "command_call.h"
 #include "pinning_endpoints.h"
 #include "result.h"
@@ -12,6 +13,7 @@ struct BackendServices {
   AppState& state;
   TaskSpawner& tasks;
   PinningEndpoints endpoints;
+  KeyKeeper* key_keeper = nullptr;  // keeps the key across restarts; none: memory only
 };
 
 // A command's body: reads its arguments from the call (argument_reader.h) in the table's order,

@@ -6,6 +6,7 @@
 
 #include "window_shell/app_origin.h"
 #include "window_shell/call_router.h"
+#include "window_shell/gtk/credentials_bridge.h"
 
 namespace orvessa {
 namespace {
@@ -86,6 +87,7 @@ bool shows_app_page(WebKitWebView* view) {
 void attach_command_bridge(WebKitUserContentManager* manager, BridgeEndpoint* endpoint) {
   g_signal_connect(manager, "script-message-with-reply-received::invoke", G_CALLBACK(on_invoke), endpoint);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, "invoke", nullptr);
+  attach_credentials_bridge(manager, endpoint);
 }
 
 }  // namespace orvessa

@@ -16,7 +16,8 @@ struct BridgeEndpoint {
   std::string window_label;
 };
 
-// The endpoint must outlive the content manager's handler (the window owns both).
+// The endpoint must outlive the content manager's handler (the window owns both). The page's
+// credential facility (credentials_bridge.h) is attached with it.
 void attach_command_bridge(WebKitUserContentManager* manager, BridgeEndpoint* endpoint);
 
 // True when the view's main frame shows the application's own page.

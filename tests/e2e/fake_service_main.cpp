@@ -1,0 +1,96 @@
+// The fake pinning service as a program of its own, for the end-to-end tests: orvessa-test is
+// built against fixed addresses on 127.0.0.1, so this binds the ports it is given. A test steers
+// it through standard input, one command per line, each answered with one line on standard output:
+//   reject-upload N STATUS BODY   the N-th upload from now is answered STATUS with BODY ("ok")
+//   order newest|oldest           the order of the pin list ("ok")
+//   pins                          the pins so far, as one line of JSON: [{name, cid, date_pinned, size}]
+//   quit                          ends the program (so does the end of input)
+// It prints "ready" once both hosts listen.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "support/fake_pinning_service.h"
+
+namespace {
+
+using orvessa::testing::Endpoint;
+using orvessa::testing::FakePinningService;
+using orvessa::testing::Fault;
+using orvessa::testing::PinOrder;
+
+std::string pins_text(const FakePinningService& service) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto& pin : service.pins()) {
+    list.push_back({{"name", pin.name ? nlohmann::json(*pin.name) : nlohmann::json(nullptr)},
+                    {"cid", pin.cid},
+                    {"date_pinned", pin.date_pinned},
+                    {"size", pin.blob ? pin.blob->size() : 0}});
+  }
+  return list.dump();
+}
+
+std::string run_command(FakePinningService& service, const std::string& line) {
+  std::istringstream words(line);
+  std::string command;
+  words >> command;
+  if (command == "reject-upload") {
+    int nth = 0;
+    int status = 0;
+    words >> nth >> status;
+    std::string body;
+    std::getline(words >> std::ws, body);
+    if (nth < 1 || status < 100) return "error: reject-upload N STATUS BODY";
+    // Faults queue up per request: plain passes first, then the refusal.
+    for (int i = 1; i < nth; ++i) service.fail_next(Endpoint::upload, Fault{});
+    Fault refusal;
+    refusal.status = status;
+    refusal.body = body;
+    service.fail_next(Endpoint::upload, refusal);
+    return "ok";
+  }
+  if (command == "order") {
+    std::string order;
+    words >> order;
+    if (order != "newest" && order != "oldest") return "error: order newest|oldest";
+    service.set_order(order == "newest" ? PinOrder::newest_first : PinOrder::oldest_first);
+    return "ok";
+  }
+  if (command == "pins") return pins_text(service);
+  return "error: unknown command " + command;
+}
+
+int port_argument(const char* text) {
+  const int port = std::atoi(text);
+  if (port <= 0 || port > 65535) throw std::runtime_error(std::string("not a port: ") + text);
+  return port;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s API_PORT GATEWAY_PORT TOKEN\n", argv[0]);
+    return 2;
+  }
+  try {
+    FakePinningService service(orvessa::testing::Transport::http, argv[3],
+                               orvessa::testing::ServicePorts{port_argument(argv[1]), port_argument(argv[2])});
+    std::cout << "ready" << std::endl;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+      if (line == "quit") break;
+      if (line.empty()) continue;
+      std::cout << run_command(service, line) << std::endl;
+    }
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "fake pinning service: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,362 @@
+// Support for the flow scenarios: a private "device" (its own D-Bus session and unlocked Secret
+// Service keyring in a throw-away home), the fake pinning service as a child program steered
+// line by line, WebDriver element actions on the real page, and the folder picker driven with
+// xdotool (the path, Return).
+import { spawn, execFileSync } from 'node:child_process';
+import { createInterface } from 'node:readline';
+import { mkdtempSync, chmodSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { Driver, ELEMENT, WebDriverError } from './webdriver.mjs';
+
+// Lines of a child's output, awaited one at a time.
+class LineReader {
+  constructor(stream) {
+    this.lines = [];
+    this.waiting = [];
+    this.all = [];
+    createInterface({ input: stream }).on('line', (line) => {
+      this.all.push(line);
+      const next = this.waiting.shift();
+      if (next) next(line);
+      else this.lines.push(line);
+    });
+  }
+
+  next(timeoutMs = 10000) {
+    if (this.lines.length > 0) return Promise.resolve(this.lines.shift());
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error('no line from the child in time')), timeoutMs);
+      this.waiting.push((line) => {
+        clearTimeout(timer);
+        resolve(line);
+      });
+    });
+  }
+}
+
+export class FakeService {
+  static async start(binary, ports, token) {
+    const [api, gateway] = ports.split(',');
+    const child = spawn(binary, [api, gateway, token], { stdio: ['pipe', 'pipe', 'inherit'] });
+    const service = new FakeService(child);
+    const started = new Promise((resolve, reject) => {
+      child.once('error', reject);
+      child.once('exit', (code) => reject(new Error(`the fake service exited with ${code}`)));
+      service.output.next().then(resolve, reject);
+    });
+    const first = await started;
+    if (first !== 'ready') throw new Error(`the fake service did not start: ${first}`);
+    return service;
+  }
+
+  constructor(child) {
+    this.child = child;
+    this.output = new LineReader(child.stdout);
+  }
+
+  async command(line) {
+    this.child.stdin.write(`${line}\n`);
+    const answer = await this.output.next();
+    if (answer.startsWith('error')) throw new Error(`fake service: ${answer}`);
+    return answer;
+  }
+
+  async pins() {
+    return JSON.parse(await this.command('pins'));
+  }
+
+  stop() {
+    this.child.stdin.end('quit\n');
+  }
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// One installation's surroundings: home, runtime folder, session bus and keyring. With
+// `secretService: false` the bus has no Secret Service on it (an absent store).
+export class Device {
+  static async start(name, { secretService = true } = {}) {
+    const home = mkdtempSync(join(tmpdir(), `orvessa-${name}-home-`));
+    const runtime = mkdtempSync(join(tmpdir(), `orvessa-${name}-run-`));
+    chmodSync(runtime, 0o700);
+    const env = { HOME: home, XDG_RUNTIME_DIR: runtime, GSETTINGS_BACKEND: 'memory' };
+    const device = new Device(name, home, runtime, env);
+    // A bus without service activation: only what this device starts is on it.
+    const config = join(runtime, 'bus.conf');
+    execFileSync('sh', ['-c', `cat > "${config}" <<'XML'
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=${runtime}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+XML`]);
+    device.bus = spawn('dbus-daemon', [`--config-file=${config}`, '--nofork', '--print-address=1'], {
+      env: { ...process.env, ...env },
+      stdio: ['ignore', 'pipe', 'inherit'],
+    });
+    env.DBUS_SESSION_BUS_ADDRESS = (await new LineReader(device.bus.stdout).next()).trim();
+    if (secretService) {
+      device.keyring = spawn('gnome-keyring-daemon', ['--foreground', '--unlock', '--components=secrets'], {
+        env: { ...process.env, ...env },
+        stdio: ['pipe', 'ignore', 'ignore'],
+      });
+      device.keyring.stdin.end('\n');  // the new login keyring's (empty) password
+      await device.waitForName('org.freedesktop.secrets');
+    }
+    return device;
+  }
+
+  constructor(name, home, runtime, env) {
+    this.name = name;
+    this.home = home;
+    this.runtime = runtime;
+    this.env = env;
+    this.bus = null;
+    this.keyring = null;
+  }
+
+  async waitForName(name) {
+    for (let attempt = 0; attempt < 100; attempt += 1) {
+      try {
+        const answer = execFileSync('gdbus', ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path',
+          '/org/freedesktop/DBus', '--method', 'org.freedesktop.DBus.NameHasOwner', name],
+        { env: { ...process.env, ...this.env }, encoding: 'utf8' });
+        if (answer.includes('true')) return;
+      } catch {
+        // the bus is still starting
+      }
+      await sleep(100);
+    }
+    throw new Error(`${name} did not appear on the bus of ${this.name}`);
+  }
+
+  stop() {
+    this.keyring?.kill();
+    this.bus?.kill();
+    rmSync(this.home, { recursive: true, force: true });
+    rmSync(this.runtime, { recursive: true, force: true });
+  }
+}
+
+const pageLoaded = "return document.readyState === 'complete' && document.querySelector('#root h1') !== null";
+
+// The program in its window on a device, driven through WebKitWebDriver. The program's standard
+// output (its progress lines) is collected in `output`.
+export class App {
+  static async open(binary, device) {
+    const port = await freePort();
+    const child = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+      env: { ...process.env, ...device.env },
+      stdio: ['ignore', 'pipe', 'inherit'],
+    });
+    const output = new LineReader(child.stdout);
+    const driver = new Driver(child, `http://127.0.0.1:${port}`);
+    for (let attempt = 0; ; attempt += 1) {
+      try {
+        if ((await fetch(`${driver.base}/status`)).ok) break;
+      } catch {
+        // not listening yet
+      }
+      if (attempt > 100) {
+        child.kill();
+        throw new WebDriverError('WebKitWebDriver did not start listening');
+      }
+      await sleep(100);
+    }
+    try {
+      await driver.openSession(binary);
+      await driver.waitFor(pageLoaded, { what: 'the page to load' });
+    } catch (error) {
+      await driver.quit().catch(() => {});
+      throw error;
+    }
+    const app = new App(driver, output);
+    await app.waitForIdle();
+    return app;
+  }
+
+  constructor(driver, output) {
+    this.driver = driver;
+    this.output = output;
+  }
+
+  get printed() {
+    return this.output.all;
+  }
+
+  async quit() {
+    await this.driver.quit();
+  }
+
+  async element(xpath) {
+    const found = await this.driver.request('POST', this.driver.sessionPath('/element'), { using: 'xpath', value: xpath });
+    return found[ELEMENT];
+  }
+
+  async click(text) {
+    const id = await this.element(`//button[text()=${JSON.stringify(text)}]`);
+    await this.driver.request('POST', this.driver.sessionPath(`/element/${id}/click`), {});
+  }
+
+  async type(placeholder, text) {
+    const id = await this.element(`//input[@placeholder=${JSON.stringify(placeholder)}]`);
+    await this.driver.request('POST', this.driver.sessionPath(`/element/${id}/clear`), {});
+    await this.driver.request('POST', this.driver.sessionPath(`/element/${id}/value`), { text });
+  }
+
+  // What the page shows below the folder buttons and in the fields.
+  view() {
+    return this.driver.execute(`
+      const rows = Array.from(document.querySelectorAll('#root .row'));
+      const bar = document.querySelector('#root progress');
+      const single = rows.filter((row) => row.children.length === 1 && row.children[0].tagName === 'P')
+        .map((row) => row.textContent);
+      const field = (placeholder) => document.querySelector('input[placeholder="' + placeholder + '"]');
+      return {
+        folder: single.find((text) => text.startsWith('Selected Folder: ')) ?? null,
+        status: single.find((text) => !text.startsWith('Selected Folder: ')) ?? null,
+        progress: bar ? {
+          status: bar.parentElement.children[0].textContent,
+          value: Number(bar.getAttribute('value')),
+          max: bar.getAttribute('max'),
+          file: bar.parentElement.children[2].textContent,
+        } : null,
+        jwt: field('Pinata JWT').value,
+        importOpen: document.querySelector('#root .modal') !== null,
+        keyField: field('Enter your encryption key')?.value ?? null,
+      };`);
+  }
+
+  // Records every change of the status, progress row and current file from now on.
+  record() {
+    return this.driver.execute(`
+      const seen = [];
+      window.__orvessaSeen = seen;
+      const take = () => {
+        const bar = document.querySelector('#root progress');
+        const rows = Array.from(document.querySelectorAll('#root .row')).filter((row) =>
+          row.children.length === 1 && row.children[0].tagName === 'P' &&
+          !row.textContent.startsWith('Selected Folder: '));
+        const entry = {
+          status: rows.length ? rows[0].textContent : null,
+          progress: bar ? Number(bar.getAttribute('value')) : null,
+          file: bar ? bar.parentElement.children[2].textContent : null,
+        };
+        const last = seen[seen.length - 1];
+        if (!last || JSON.stringify(last) !== JSON.stringify(entry)) seen.push(entry);
+      };
+      take();
+      window.__orvessaObserver?.disconnect();
+      window.__orvessaObserver = new MutationObserver(take);
+      window.__orvessaObserver.observe(document.getElementById('root'),
+        { subtree: true, childList: true, characterData: true, attributes: true });
+      return true;`);
+  }
+
+  recorded() {
+    return this.driver.execute('return window.__orvessaSeen;');
+  }
+
+  async waitForStatus(predicate, what) {
+    const deadline = Date.now() + 30000;
+    let view;
+    while (Date.now() < deadline) {
+      view = await this.view();
+      if (predicate(view.status ?? '')) return view;
+      await sleep(50);
+    }
+    throw new Error(`timed out waiting for ${what}; the page shows ${JSON.stringify(view)}`);
+  }
+
+  // The start-up read of the remembered token has answered (or found nothing).
+  async waitForIdle() {
+    await sleep(300);
+  }
+
+  async alertText() {
+    const deadline = Date.now() + 10000;
+    while (Date.now() < deadline) {
+      try {
+        return await this.driver.request('GET', this.driver.sessionPath('/alert/text'));
+      } catch {
+        await sleep(100);
+      }
+    }
+    throw new Error('no alert appeared');
+  }
+
+  acceptAlert() {
+    return this.driver.request('POST', this.driver.sessionPath('/alert/accept'), {});
+  }
+
+  // Presses "Select Folder" and answers the real folder picker with `path`.
+  async chooseFolder(path) {
+    await this.click('Select Folder');
+    const dialog = await findDialog('Select Folder');
+    await typeLocation(dialog, path);
+    await waitForDialogGone(dialog);
+  }
+}
+
+function xdotool(...args) {
+  return execFileSync('xdotool', args, { encoding: 'utf8' }).trim();
+}
+
+async function findDialog(title, timeoutMs = 15000) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    try {
+      const ids = xdotool('search', '--onlyvisible', '--name', `^${title}$`).split('\n').filter(Boolean);
+      if (ids.length > 0) return ids[ids.length - 1];
+    } catch {
+      // xdotool exits with 1 while nothing matches
+    }
+    await sleep(100);
+  }
+  throw new Error(`no dialog titled "${title}" appeared`);
+}
+
+async function waitForDialogGone(windowId, timeoutMs = 10000) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    try {
+      const ids = xdotool('search', '--onlyvisible', '--name', '^Select Folder$').split('\n');
+      if (!ids.includes(windowId)) return;
+    } catch {
+      return;
+    }
+    await sleep(100);
+  }
+  throw new Error('the folder picker stayed open');
+}
+
+// Typing "/" opens the chooser's location field (Ctrl+L would toggle it off again in folder
+// mode). Its inline completion may append a subfolder as selected text: Delete drops it.
+async function typeLocation(windowId, path) {
+  xdotool('windowfocus', '--sync', windowId);
+  await sleep(300);  // the chooser's widgets are realised shortly after mapping
+  xdotool('type', '--delay', '20', path);
+  await sleep(800);
+  xdotool('key', 'Delete');
+  await sleep(200);
+  xdotool('key', 'Return');
+}
