@@ -101,7 +101,9 @@ void add_scope_permissions(AccessManifest& manifest, std::string_view folder) {
     permission.description = form.description;
     std::vector<AccessScopeValue> entries;
     for (const std::string_view covered_folder : covered(folder)) {
-      for (const std::string_view tail : form.tails) entries.push_back(path_entry(variable(covered_folder) + std::string(tail)));
+      for (const std::string_view tail : form.tails) {
+        entries.push_back(path_entry(variable(covered_folder) + std::string(tail)));
+      }
     }
     permission.allowed_scope = std::move(entries);
     manifest.permissions.emplace(permission.identifier, std::move(permission));

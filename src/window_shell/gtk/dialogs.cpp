@@ -147,8 +147,8 @@ void GtkDialogs::save(std::string_view window_label, const SaveDialogOptions& op
 }
 
 void GtkDialogs::message(std::string_view window_label, const MessageDialogOptions& options, ChoiceDone done) {
-  GtkWidget* dialog = gtk_message_dialog_new(parent_for_ ? parent_for_(window_label) : nullptr,
-                                             static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+  const auto flags = static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT);
+  GtkWidget* dialog = gtk_message_dialog_new(parent_for_ ? parent_for_(window_label) : nullptr, flags,
                                              message_type(options.kind), GTK_BUTTONS_NONE, "%s",
                                              options.message.c_str());
   if (options.title) gtk_window_set_title(GTK_WINDOW(dialog), options.title->c_str());

@@ -165,10 +165,12 @@ CommandTable path_commands_table() {
        })},
       {"dirname", on_path([](const std::string& path, const json&) { return as_json(path_commands::dirname(path)); })},
       {"extname", on_path([](const std::string& path, const json&) { return as_json(path_commands::extname(path)); })},
-      {"is_absolute",
-       on_path([](const std::string& path, const json&) -> Result<json> { return json(path_commands::is_absolute(path)); })},
-      {"normalize",
-       on_path([](const std::string& path, const json&) -> Result<json> { return json(path_commands::normalize(path)); })},
+      {"is_absolute", on_path([](const std::string& path, const json&) -> Result<json> {
+         return json(path_commands::is_absolute(path));
+       })},
+      {"normalize", on_path([](const std::string& path, const json&) -> Result<json> {
+         return json(path_commands::normalize(path));
+       })},
       {"join", on_paths(&path_commands::join)},
       {"resolve", on_paths(&path_commands::resolve)},
   };

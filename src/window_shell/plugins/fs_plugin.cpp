@@ -78,9 +78,9 @@ class FsPlugin final : public Plugin {
     const FsCommand* command = find_command(call.command);
     if (command == nullptr) return not_implemented();
     if (command->takes == Takes::resource) {
-      if (!call.arguments.is_object() || !call.arguments.contains("rid") || !call.arguments["rid"].is_number_integer()) {
-        return fail("missing required argument rid");
-      }
+      const bool has_rid = call.arguments.is_object() && call.arguments.contains("rid") &&
+                           call.arguments["rid"].is_number_integer();
+      if (!has_rid) return fail("missing required argument rid");
       return fail("unknown resource id " + call.arguments["rid"].dump());
     }
     auto paths = named_paths(*command, call.arguments);

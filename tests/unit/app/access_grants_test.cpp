@@ -144,7 +144,8 @@ TEST(ResolveCapabilityTest, DeniedCommandsAndScopesLandInTheirMaps) {
   EXPECT_FALSE(g.allowed_commands.contains("plugin:tools|run"));
   const CommandGrant& read = g.allowed_commands.at("plugin:tools|read").at(0);
   ASSERT_TRUE(read.scope.has_value());
-  EXPECT_EQ(g.command_scopes.at(*read.scope).allowed, std::vector<AccessScopeValue>{AccessScopeValue{std::string("$HOME/**")}});
+  EXPECT_EQ(g.command_scopes.at(*read.scope).allowed,
+            std::vector<AccessScopeValue>{AccessScopeValue{std::string("$HOME/**")}});
   const AccessScope& global = g.global_scope.at("tools");
   EXPECT_EQ(global.allowed, std::vector<AccessScopeValue>{AccessScopeValue{std::string("$HOME")}});
   EXPECT_EQ(global.denied, std::vector<AccessScopeValue>{AccessScopeValue{std::string("$HOME/.ssh")}});

@@ -202,7 +202,7 @@ TEST_F(ManifestsTest, FsScopePermissionsCoverEachBaseFolderInThreeForms) {
     EXPECT_TRUE(p.denied_commands.empty());
     const bool index = id.ends_with("-index");
     const bool recursive = id.ends_with("-recursive");
-    const bool app = id.starts_with("scope-app") && (id == "scope-app" || id == "scope-app-index" || id == "scope-app-recursive");
+    const bool app = id == "scope-app" || id == "scope-app-index" || id == "scope-app-recursive";
     const std::size_t per_folder = index ? 1 : 2;
     EXPECT_EQ(p.allowed_scope->size(), per_folder * (app ? 5 : 1));
     for (std::size_t i = 0; i < p.allowed_scope->size(); ++i) {
@@ -240,9 +240,11 @@ TEST_F(ManifestsTest, FsGroupingPermissionsAndAccessSets) {
     const char* grouping;
     const char* scope_suffix;
   };
-  constexpr Access kAccesses[] = {{"meta", "read-meta", "-index"},        {"meta-recursive", "read-meta", "-recursive"},
-                                  {"read", "read-all", ""},               {"read-recursive", "read-all", "-recursive"},
-                                  {"write", "write-all", ""},             {"write-recursive", "write-all", "-recursive"}};
+  constexpr Access kAccesses[] = {
+      {"meta", "read-meta", "-index"},  {"meta-recursive", "read-meta", "-recursive"},
+      {"read", "read-all", ""},         {"read-recursive", "read-all", "-recursive"},
+      {"write", "write-all", ""},       {"write-recursive", "write-all", "-recursive"},
+  };
   constexpr const char* kFolders[] = {"app",      "appcache", "appconfig", "appdata",  "applocaldata", "applog",
                                       "audio",    "cache",    "config",    "data",     "desktop",      "document",
                                       "download", "exe",      "font",      "home",     "localdata",    "log",

@@ -11,103 +11,14 @@
 #include "window_shell/plugins/fs_plugin.h"
 #include "window_shell/plugins/fs_scope.h"
 #include "window_shell/plugins/shell_plugin.h"
+#include "support/fake_shell_services.h"
 
 namespace orvessa {
 namespace {
 
 using nlohmann::json;
-
-class FakeDialogs : public DialogService {
- public:
-  void open(std::string_view window, const OpenDialogOptions& options, PathsDone done) override {
-    window_label = window;
-    last_open = options;
-    pending_paths = std::move(done);
-  }
-  void save(std::string_view window, const SaveDialogOptions& options, PathDone done) override {
-    window_label = window;
-    last_save = options;
-    pending_path = std::move(done);
-  }
-  void message(std::string_view window, const MessageDialogOptions& options, ChoiceDone done) override {
-    window_label = window;
-    last_message = options;
-    pending_choice = std::move(done);
-  }
-
-  std::string window_label;
-  std::optional<OpenDialogOptions> last_open;
-  std::optional<SaveDialogOptions> last_save;
-  std::optional<MessageDialogOptions> last_message;
-  PathsDone pending_paths;
-  PathDone pending_path;
-  ChoiceDone pending_choice;
-};
-
-class FakeLinks : public LinkOpener {
- public:
-  Status open(const std::string& uri) override {
-    opened.push_back(uri);
-    if (refuse) return fail("no handler for " + uri);
-    return Done{};
-  }
-  std::vector<std::string> opened;
-  bool refuse = false;
-};
-
-class FakeServices : public ShellServices {
- public:
-  FakeServices() {
-    main.label = "main";
-    main.title = "Orvessa";
-    main.inner_size = {1600, 1200};
-    main.outer_size = {1600, 1262};
-    main.inner_position = {10, 72};
-    main.outer_position = {10, 10};
-    main.scale_factor = 2.0;
-    main.visible = main.resizable = main.decorated = main.closable = main.enabled = true;
-    main.focused = true;
-    main.theme = "dark";
-  }
-  DialogService& dialogs() override { return fake_dialogs; }
-  LinkOpener& links() override { return fake_links; }
-  std::string app_name() const override { return "Orvessa"; }
-  std::string app_version() const override { return "0.1.0"; }
-  std::vector<std::string> window_labels() const override { return {"main"}; }
-  std::optional<WindowState> window_state(std::string_view label) const override {
-    if (label == "main") return main;
-    return std::nullopt;
-  }
-  Status toggle_maximize(std::string_view label) override {
-    toggled.emplace_back(label);
-    return Done{};
-  }
-  const AccessScope* plugin_scope(std::string_view plugin) const override {
-    return plugin == "fs" && fs_scope ? &*fs_scope : nullptr;
-  }
-
-  FakeDialogs fake_dialogs;
-  FakeLinks fake_links;
-  WindowState main;
-  std::vector<std::string> toggled;
-  std::optional<AccessScope> fs_scope;
-};
-
-// One call and where its answer lands.
-struct Answer {
-  std::optional<CallReply> reply;
-  bool is_value(const json& expected) const { return reply && !reply->is_error && json::parse(reply->text) == expected; }
-  std::string error() const { return reply && reply->is_error ? reply->text : "<no error: " + (reply ? reply->text : std::string("no answer")) + ">"; }
-};
-
-std::shared_ptr<Answer> call(Plugin& plugin, ShellServices& services, std::string command, json arguments = json::object(),
-                             std::string window = "main") {
-  auto answer = std::make_shared<Answer>();
-  PluginCall plugin_call{std::move(command), std::move(arguments), std::move(window),
-                         CallResponder([answer](CallReply reply) { answer->reply = std::move(reply); })};
-  plugin.handle(std::move(plugin_call), services);
-  return answer;
-}
+using fake_shell::call;
+using fake_shell::FakeServices;
 
 // ---- dialog
 
@@ -250,8 +161,8 @@ TEST(ShellPluginTest, OpensOnlyHttpHttpsAndMailtoAddresses) {
       EXPECT_TRUE(answer->is_value(nullptr)) << c.address << ": " << answer->error();
       EXPECT_EQ(services.fake_links.opened, std::vector<std::string>{c.address});
     } else {
-      EXPECT_EQ(answer->error(), std::string("plugin:shell|open: only http, https and mailto addresses may be opened, not '") +
-                                     c.address + "'");
+      const std::string refusal = "plugin:shell|open: only http, https and mailto addresses may be opened, not '";
+      EXPECT_EQ(answer->error(), refusal + c.address + "'");
       EXPECT_TRUE(services.fake_links.opened.empty()) << c.address;
     }
   }
@@ -302,8 +213,8 @@ TEST(FsPluginTest, RefusesEveryPathWhenNoScopeAllowsOne) {
 
 TEST(FsPluginTest, APathAllowedByTheScopeGetsPastTheCheck) {
   FakeServices services;
-  services.fs_scope = AccessScope{{AccessScopeValue{AccessScopeValue::Map{{"path", AccessScopeValue{std::string("/srv/**")}}}}},
-                                  {AccessScopeValue{std::string("/srv/secret/**")}}};
+  const AccessScopeValue allowed{AccessScopeValue::Map{{"path", AccessScopeValue{std::string("/srv/**")}}}};
+  services.fs_scope = AccessScope{{allowed}, {AccessScopeValue{std::string("/srv/secret/**")}}};
   const PluginPtr fs = make_fs_plugin();
   EXPECT_EQ(call(*fs, services, "read_file", {{"path", "/srv/a/b.txt"}})->error(),
             "plugin:fs|read_file: not implemented by this shell");
