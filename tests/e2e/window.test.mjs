@@ -5,6 +5,9 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { Driver, decodePng, imageSummary } from './webdriver.mjs';
 
 const binary = process.env.ORVESSA_TEST_BINARY;
@@ -150,9 +153,24 @@ describe('the window in the light scheme', () => {
     }
   });
 
-  test('answers a command of the program through the bridge', async () => {
-    const [script, args] = invokeScript('export_encryption_key', { state: 'ignored' });
-    assert.deepEqual(await driver.executeAsync(script, args), { error: 'Encryption key not set' });
+  test('answers the program\'s commands through the bridge, a task\'s answer as well', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'orvessa-window-'));
+    writeFileSync(join(folder, 'a.txt'), 'x');
+    const modified = Math.floor(statSync(join(folder, 'a.txt')).mtimeMs / 1000);
+    const calls = [
+      ['export_encryption_key', { state: 'ignored' }, { error: 'Encryption key not set' }],
+      ['list_pinata_files', {}, { error: 'JWT not set' }], // answered from a task thread
+      ['set_jwt', {}, { error: 'invalid args `jwt` for command `set_jwt`: command set_jwt missing required key jwt' }],
+      ['read_directory', { path: folder }, { value: [{ name: 'a.txt', path: `${folder}/a.txt`, is_file: true, modified }] }],
+    ];
+    try {
+      for (const [name, callArgs, expected] of calls) {
+        const [script, args] = invokeScript(name, callArgs);
+        assert.deepEqual(await driver.executeAsync(script, args), expected, name);
+      }
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
   });
 
   test('does not navigate away from its own origin', async () => {

@@ -21,7 +21,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = webkit_uri_request_get_uri(request);
-  if (uri != nullptr && (is_app_origin_uri(uri) || std::string_view(uri) == "about:blank")) return FALSE;
+  if (uri != nullptr && is_app_origin_uri(uri)) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
