@@ -15,6 +15,13 @@
 
 #include "support/test_certificates.h"
 
+#if defined(__SANITIZE_THREAD__)
+// Debian ships cpp-httplib compiled without ThreadSanitizer: its synchronisation is invisible to
+// the sanitizer, so the memcpy/memcmp it calls would be reported as races between its own threads.
+// Our code stays fully checked.
+extern "C" const char* __tsan_default_suppressions() { return "called_from_lib:libcpp-httplib.so\n"; }
+#endif
+
 namespace orvessa::testing {
 
 using nlohmann::json;
