@@ -1,5 +1,6 @@
 // The start-up benchmark's baseline: a bare WebKitGTK window (default settings) that loads a
-// small static page from a custom scheme and quits once it has loaded.
+// small static page from a custom scheme and quits once it has loaded. With "--sandbox" the web
+// process sandbox is on, as in the application, so the two differ only by the shell's own work.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -24,8 +25,10 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool sandbox = argc > 1 && std::strcmp(argv[1], "--sandbox") == 0;
   gtk_init(&argc, &argv);
   WebKitWebContext* context = webkit_web_context_get_default();
+  if (sandbox) webkit_web_context_set_sandbox_enabled(context, TRUE);
   webkit_web_context_register_uri_scheme(context, "bare", serve, nullptr, nullptr);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);

@@ -1,6 +1,9 @@
 // Start to page loaded: orvessa-test --quit-when-loaded against a bare WebKitGTK window loading a
 // static page from a custom scheme, alternating runs in the same session; prints the medians and
-// their ratio (target: at most 1.2), and the page script's uncompressed size (target: 40 KB).
+// their ratios (target: at most 1.2), and the page script's uncompressed size (target: 40 KB).
+// Two baselines: the bare window with WebKit's defaults (web process sandbox off in 4.1), and the
+// same window with the sandbox on as the application has it; the second ratio is the shell's own
+// cost, the first adds the sandbox's.
 //
 //   scripts/desktop-session.sh node bench/startup/startup_bench.mjs ORVESSA_TEST BARE_WINDOW DIST_DIR [RUNS]
 // or: cmake --build BUILD --target startup_bench
@@ -31,11 +34,14 @@ const median = (values) => {
 
 // One warm-up of each, so the first measured run does not pay for a cold file cache.
 timeRun(bare, []);
+timeRun(bare, ['--sandbox']);
 timeRun(app, ['--quit-when-loaded']);
 const appTimes = [];
 const bareTimes = [];
+const sandboxedTimes = [];
 for (let i = 0; i < runs; i += 1) {
   bareTimes.push(timeRun(bare, []));
+  sandboxedTimes.push(timeRun(bare, ['--sandbox']));
   appTimes.push(timeRun(app, ['--quit-when-loaded']));
 }
 
@@ -44,8 +50,13 @@ const scriptBytes = scripts.reduce((sum, name) => sum + statSync(join(dist, 'ass
 
 const appMedian = median(appTimes);
 const bareMedian = median(bareTimes);
-console.log(`runs: ${runs} each, alternating`);
-console.log(`bare WebKitGTK window, start to page loaded: median ${bareMedian.toFixed(1)} ms (min ${Math.min(...bareTimes).toFixed(1)})`);
-console.log(`orvessa, start to page loaded:              median ${appMedian.toFixed(1)} ms (min ${Math.min(...appTimes).toFixed(1)})`);
-console.log(`ratio orvessa / bare: ${(appMedian / bareMedian).toFixed(3)} (target <= 1.2)`);
+const sandboxedMedian = median(sandboxedTimes);
+const line = (label, times) =>
+  console.log(`${label.padEnd(44)} median ${median(times).toFixed(1)} ms (min ${Math.min(...times).toFixed(1)})`);
+console.log(`runs: ${runs} each, interleaved; start to page loaded`);
+line('bare WebKitGTK window (defaults):', bareTimes);
+line('bare WebKitGTK window, sandbox on:', sandboxedTimes);
+line('orvessa (sandbox on):', appTimes);
+console.log(`ratio orvessa / bare window:            ${(appMedian / bareMedian).toFixed(3)} (target <= 1.2)`);
+console.log(`ratio orvessa / bare window, sandboxed: ${(appMedian / sandboxedMedian).toFixed(3)} (target <= 1.2)`);
 console.log(`page script, uncompressed: ${scriptBytes} bytes in ${scripts.length} file(s) (target <= 40960)`);
