@@ -5,13 +5,14 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { Driver, decodePng, imageSummary } from './webdriver.mjs';
 
 const binary = process.env.ORVESSA_TEST_BINARY;
 if (!binary) throw new Error('ORVESSA_TEST_BINARY must name the orvessa-test executable');
+const dist = process.env.ORVESSA_DIST_DIR ?? new URL('../../dist', import.meta.url).pathname;
 if (!process.env.DISPLAY) throw new Error('run under a display (scripts/desktop-session.sh)');
 
 const pageLoaded = "return document.readyState === 'complete' && document.querySelector('#root h1') !== null";
@@ -69,12 +70,11 @@ async function openApp(env = {}) {
   return driver;
 }
 
-// The visible X windows of the application's process whose title matches the pattern.
-function visibleWindows(pid, pattern) {
+// The visible X windows whose title matches the pattern. The e2e tests hold the display one at a
+// time, so these are the application's (GTK does not always mark its windows with their pid).
+function visibleWindows(pattern) {
   try {
-    const out = execFileSync('xdotool', ['search', '--all', '--onlyvisible', '--pid', String(pid), '--name', pattern], {
-      encoding: 'utf8',
-    });
+    const out = execFileSync('xdotool', ['search', '--onlyvisible', '--name', pattern], { encoding: 'utf8' });
     return out.trim().split('\n').filter(Boolean);
   } catch {
     return []; // xdotool exits 1 when nothing matches
@@ -127,23 +127,42 @@ describe('the window in the light scheme', () => {
     assert.equal(await driver.url(), 'app://localhost/index.html');
     const rect = await driver.windowRect();
     assert.deepEqual([rect.width, rect.height], [800, 600]);
-    const pid = driver.applicationPid();
-    assert.ok(pid, 'the application process was not found');
-    assert.equal(visibleWindows(pid, '^Orvessa$').length, 1, 'one visible X window titled "Orvessa"');
+    assert.ok(driver.applicationPid(), 'the application process was not found');
+    assert.equal(visibleWindows('^Orvessa$').length, 1, 'one visible X window titled "Orvessa"');
   });
 
   test('has a menu bar whose product menu opens "About Orvessa"', async () => {
-    const pid = driver.applicationPid();
-    const [window] = visibleWindows(pid, '^Orvessa$');
+    const [window] = visibleWindows('^Orvessa$');
     await pressKeys(window, 'F10', 'Down', 'Return');
-    await waitUntil(() => visibleWindows(pid, '^About Orvessa$').length === 1, 'the About window');
-    const [about] = visibleWindows(pid, '^About Orvessa$');
+    await waitUntil(() => visibleWindows('^About Orvessa$').length === 1, 'the About window');
+    const [about] = visibleWindows('^About Orvessa$');
     await pressKeys(about, 'Escape');
-    await waitUntil(() => visibleWindows(pid, '^About Orvessa$').length === 0, 'the About window to close');
+    await waitUntil(() => visibleWindows('^About Orvessa$').length === 0, 'the About window to close');
   });
 
   test('shows the heading, texts and controls in order, with every conditional part hidden', async () => {
     assert.deepEqual(await driver.execute(layoutScript), expectedLayoutAtStart);
+  });
+
+  test('serves the embedded assets over the app scheme, the page document unchanged', async () => {
+    const answers = await driver.executeAsync(
+      `const done = arguments[0];
+       Promise.all(['/index.html', '/', '/missing.js', '/assets', '/INDEX.html'].map((path) =>
+         fetch(path).then(async (r) => [path, r.status, r.headers.get('content-type'), await r.text()])))
+         .then(done, (error) => done(String(error)));`,
+    );
+    const page = readFileSync(join(dist, 'index.html'), 'utf8');
+    assert.deepEqual(answers.map(([path, status, type]) => [path, status, type]), [
+      ['/index.html', 200, 'text/html'],
+      ['/', 200, 'text/html'],
+      ['/missing.js', 404, 'text/plain'],
+      ['/assets', 404, 'text/plain'],
+      ['/INDEX.html', 404, 'text/plain'],
+    ]);
+    assert.equal(answers[0][3], page);
+    assert.equal(answers[1][3], page);
+    const csp = await driver.execute("return document.querySelector('meta[http-equiv=\"Content-Security-Policy\"]')");
+    assert.equal(csp, null, 'no content security policy is added');
   });
 
   test('rejects calls of unknown commands with "Command NAME not found"', async () => {
@@ -214,9 +233,10 @@ describe('the window in the dark scheme', () => {
   });
 
   test('quits on Control+Q from the menu and the process ends', async () => {
-    const pid = driver.applicationPid();
-    const [window] = visibleWindows(pid, '^Orvessa$');
+    assert.ok(driver.applicationPid(), 'the application process was not found');
+    const [window] = visibleWindows('^Orvessa$');
     await pressKeys(window, 'ctrl+q');
     await waitUntil(() => driver.applicationPid() === null, 'the application to end');
+    assert.equal(visibleWindows('^Orvessa$').length, 0);
   });
 });
