@@ -39,10 +39,15 @@ const std::string kKeyHex(64, '7');
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// The process's own peak resident memory (VmHWM). Not getrusage: its figure survives execve and
+// would count the memory of the benchmark that spawned this process.
 long peak_rss_kib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
 }
 
 // Runs a program to its end; gives its exit status.
@@ -240,6 +245,17 @@ void compare(const char* title, std::size_t rounds, const std::string& self, con
   std::fflush(stdout);
 }
 
+// For runs by hand: a fake service until standard input closes.
+int serve() {
+  testing::FakePinningService service;
+  std::printf("%s %s %s\n", service.endpoints().api_base.c_str(), service.endpoints().gateway_base.c_str(),
+              service.token().c_str());
+  std::fflush(stdout);
+  while (std::getchar() != EOF) {
+  }
+  return 0;
+}
+
 int run_parent(int argc, char** argv) {
   const std::size_t big_mib = argc > 1 ? std::stoul(argv[1]) : 512;
   const std::size_t small_count = argc > 2 ? std::stoul(argv[2]) : 200;
@@ -260,5 +276,6 @@ int run_parent(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "child") return orvessa::run_child(argc, argv);
+  if (argc > 1 && std::string(argv[1]) == "serve") return orvessa::serve();
   return orvessa::run_parent(argc, argv);
 }

@@ -1,5 +1,6 @@
 #include "backend/atomic_file.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -57,15 +58,25 @@ void flush_folder(const std::string& target) {
   ::close(fd);
 }
 
+// Writes in slices and starts the disk writeback of each slice at once, so that flushing runs
+// alongside the writing instead of after it.
 int write_all(int fd, std::span<const std::uint8_t> contents) {
+  constexpr std::size_t kSlice = std::size_t{8} << 20;
   std::size_t done = 0;
+  std::size_t flushed = 0;
   while (done < contents.size()) {
-    const ssize_t count = ::write(fd, contents.data() + done, contents.size() - done);
+    const std::size_t want = std::min(kSlice, contents.size() - done);
+    const ssize_t count = ::write(fd, contents.data() + done, want);
     if (count < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
     done += static_cast<std::size_t>(count);
+    if (done - flushed >= kSlice || done == contents.size()) {
+      // Only a hint to the kernel: fsync below is what makes the bytes durable.
+      ::sync_file_range(fd, static_cast<off_t>(flushed), static_cast<off_t>(done - flushed), SYNC_FILE_RANGE_WRITE);
+      flushed = done;
+    }
   }
   return 0;
 }

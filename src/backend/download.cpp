@@ -40,7 +40,7 @@ Status download_and_decrypt_file(AppState& state, const PinningEndpoints& endpoi
   if (!blob) return blob.failure();
   print_line("Downloaded encrypted data: " + std::to_string(blob.value().size()) + " bytes");
 
-  auto plaintext = open_blob_in_place(key.value(), blob.value());
+  auto plaintext = open_blob_in_place(key.value(), blob.value().span());
   if (!plaintext) return plaintext.failure();
   print_line("Decrypted file: " + std::to_string(plaintext.value().size()) + " bytes");
 

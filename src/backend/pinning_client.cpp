@@ -1,5 +1,6 @@
 #include "backend/pinning_client.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -42,11 +43,12 @@ struct MimeDeleter {
 };
 using MimeForm = std::unique_ptr<curl_mime, MimeDeleter>;
 
-// Collects the answer's body. A success answer with a Content-Length gets its buffer reserved in
-// one piece before the first bytes land.
+// Collects the answer's body. A success answer with a Content-Length gets its buffer in one
+// piece before the first bytes land; otherwise the buffer doubles as the body grows.
 struct BodySink {
   CURL* handle = nullptr;
-  Bytes body;
+  LargeBuffer body;
+  std::size_t filled = 0;
   bool sized = false;
   bool out_of_memory = false;
 };
@@ -68,11 +70,17 @@ std::size_t receive_body(char* data, std::size_t size, std::size_t count, void* 
       curl_off_t announced = -1;
       curl_easy_getinfo(sink->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
       if (announced > 0 && is_success(response_status(sink->handle))) {
-        sink->body.reserve(static_cast<std::size_t>(announced));
+        sink->body = LargeBuffer(static_cast<std::size_t>(announced));
       }
     }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
-    sink->body.insert(sink->body.end(), bytes, bytes + length);
+    if (length > sink->body.capacity() - sink->filled) {
+      const std::size_t wanted = std::max({sink->filled + length, sink->body.capacity() * 2, std::size_t{16384}});
+      LargeBuffer grown(wanted);
+      if (sink->filled > 0) std::memcpy(grown.data(), sink->body.data(), sink->filled);
+      sink->body = std::move(grown);
+    }
+    if (length > 0) std::memcpy(sink->body.data() + sink->filled, data, length);
+    sink->filled += length;
   } catch (const std::bad_alloc&) {
     sink->out_of_memory = true;
     return 0;  // any count but `length` makes curl end the transfer with an error
@@ -157,7 +165,7 @@ class Request {
   }
 
   // Sends the request and sorts the outcome into the three cases the commands tell apart.
-  Result<Bytes> perform(std::string_view prefix) {
+  Result<LargeBuffer> perform(std::string_view prefix) {
     if (!handle_) return fail(std::string(prefix) + "failed to create the HTTP client");
     const CURLcode code = curl_easy_perform(handle_.get());
     const long status = response_status(handle_.get());
@@ -167,11 +175,12 @@ class Request {
       if (is_success(status)) return fail(text);                   // the success body broke off
       return fail(std::string(prefix));                            // error body unreadable: empty
     }
+    sink_.body.set_size(sink_.filled);
     if (!is_success(status)) return fail(std::string(prefix) + to_valid_utf8(as_text(sink_.body)));
     return std::move(sink_.body);
   }
 
-  static std::string_view as_text(const Bytes& bytes) {
+  static std::string_view as_text(const LargeBuffer& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
   }
 
@@ -232,7 +241,7 @@ Result<std::string> fetch_pin_list(const PinningEndpoints& endpoints, const std:
   return to_valid_utf8(Request::as_text(answer.value()));
 }
 
-Result<Bytes> fetch_blob(const PinningEndpoints& endpoints, const std::string& cid) {
+Result<LargeBuffer> fetch_blob(const PinningEndpoints& endpoints, const std::string& cid) {
   Request request(endpoints, endpoints.gateway_base + "/ipfs/" + cid);
   if (request.handle() != nullptr) curl_easy_setopt(request.handle(), CURLOPT_FOLLOWLOCATION, 1L);
   return request.perform(kGatewayErrorPrefix);

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "backend/app_state.h"
+#include "backend/large_buffer.h"
 #include "backend/pinning_endpoints.h"
 #include "backend/result.h"
 
@@ -42,7 +43,7 @@ Result<std::string> fetch_pin_list(const PinningEndpoints& endpoints, const std:
                                    std::uint64_t page_offset);
 
 // GET /ipfs/<cid> on the gateway, without authorization. Gives the body as bytes; the buffer is
-// sized from Content-Length when the gateway sends one.
-Result<Bytes> fetch_blob(const PinningEndpoints& endpoints, const std::string& cid);
+// sized from Content-Length when the gateway sends one, so the blob is held once.
+Result<LargeBuffer> fetch_blob(const PinningEndpoints& endpoints, const std::string& cid);
 
 }  // namespace orvessa

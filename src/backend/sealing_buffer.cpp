@@ -29,9 +29,7 @@ class FileDescriptor {
 
 // Room for `contents` bytes plus the blob's overhead; bytes are left uninitialised, since the
 // read fills them.
-std::unique_ptr<std::uint8_t[]> allocate(std::size_t contents) {
-  return std::make_unique_for_overwrite<std::uint8_t[]>(contents + kBlobOverhead);
-}
+LargeBuffer allocate(std::size_t contents) { return LargeBuffer(contents + kBlobOverhead); }
 
 }  // namespace
 
@@ -46,7 +44,7 @@ Result<SealingBuffer> read_file_for_sealing(const std::string& path) {
   std::size_t capacity = status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 0;
   SealingBuffer buffer;
   try {
-    buffer.data = allocate(capacity);
+    buffer.memory = allocate(capacity);
   } catch (const std::bad_alloc&) {
     return fail("memory allocation of " + std::to_string(capacity + kBlobOverhead) + " bytes failed");
   }
@@ -64,17 +62,17 @@ Result<SealingBuffer> read_file_for_sealing(const std::string& path) {
       const std::size_t grown = (capacity + sizeof probe) * 2;
       try {
         auto bigger = allocate(grown);
-        std::memcpy(bigger.get() + kBlobNonceSize, buffer.data.get() + kBlobNonceSize, filled);
-        buffer.data = std::move(bigger);
+        std::memcpy(bigger.data() + kBlobNonceSize, buffer.memory.data() + kBlobNonceSize, filled);
+        buffer.memory = std::move(bigger);
       } catch (const std::bad_alloc&) {
         return fail("memory allocation of " + std::to_string(grown + kBlobOverhead) + " bytes failed");
       }
       capacity = grown;
-      std::memcpy(buffer.data.get() + kBlobNonceSize + filled, probe, static_cast<std::size_t>(extra));
+      std::memcpy(buffer.memory.data() + kBlobNonceSize + filled, probe, static_cast<std::size_t>(extra));
       filled += static_cast<std::size_t>(extra);
       continue;
     }
-    const ssize_t count = ::read(file.get(), buffer.data.get() + kBlobNonceSize + filled, capacity - filled);
+    const ssize_t count = ::read(file.get(), buffer.memory.data() + kBlobNonceSize + filled, capacity - filled);
     if (count < 0) {
       if (errno == EINTR) continue;
       return fail(os_error_text(errno));

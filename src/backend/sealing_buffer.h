@@ -3,21 +3,21 @@
 // the contents, 16 bytes of room for the tag. The file is held in memory once.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 
 #include "backend/blob.h"
+#include "backend/large_buffer.h"
 #include "backend/result.h"
 
 namespace orvessa {
 
 struct SealingBuffer {
-  std::unique_ptr<std::uint8_t[]> data;
+  LargeBuffer memory;
   std::size_t contents_size = 0;
 
   // The whole buffer: what seal_blob_in_place takes and turns into the blob.
-  std::span<std::uint8_t> whole() const { return {data.get(), contents_size + kBlobOverhead}; }
+  std::span<std::uint8_t> whole() const { return {memory.data(), contents_size + kBlobOverhead}; }
 };
 
 // Reads the file to its end (also past the size it had when opened). Errors are the operating

@@ -19,7 +19,7 @@ using testing::FakePinningService;
 using testing::Fault;
 using testing::Transport;
 
-std::string text_of(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
+std::string text_of(const LargeBuffer& bytes) { return {bytes.data(), bytes.data() + bytes.size()}; }
 
 // What each request gives as text on success, or its error text.
 Result<std::string> exchange(Endpoint endpoint, const PinningEndpoints& endpoints, const std::string& token,
