@@ -163,6 +163,7 @@ CommandFigures run_commands(const std::string& self, const PinningEndpoints& end
 struct CurlFigures {
   double up = 0;
   double down = 0;
+  double down_flushed = 0;  // down, then each file flushed to disk as the commands do
 };
 
 // One curl process per file up, then one per pin down, as a script of curl command lines would.
@@ -188,6 +189,15 @@ CurlFigures run_curl(const PinningEndpoints& endpoints, const std::string& token
     if (status != 0) std::exit(1);
   }
   figures.down = seconds_since(down_start);
+  // The commands flush every file before renaming it into place; `sync FILE` gives curl's files
+  // the same durability, for a second baseline.
+  const auto flushed_start = Clock::now();
+  for (std::size_t i = pins_before; i < pins.size(); ++i) {
+    const std::string path = target + "/" + pins[i].name.value_or("x");
+    const int status = run_program({"curl", "-sS", "--fail", "-o", path, endpoints.gateway_base + "/ipfs/" + pins[i].cid});
+    if (status != 0 || run_program({"sync", path}) != 0) std::exit(1);
+  }
+  figures.down_flushed = seconds_since(flushed_start);
   return figures;
 }
 
@@ -206,7 +216,7 @@ std::vector<std::string> make_files(const testing::TempFolder& folder, const std
 void compare(const char* title, std::size_t rounds, const std::string& self, const std::vector<std::string>& files,
              std::size_t file_size) {
   CommandFigures best_commands{1e9, 1e9, 0, 0};
-  CurlFigures best_curl{1e9, 1e9};
+  CurlFigures best_curl{1e9, 1e9, 1e9};
   for (std::size_t round = 0; round < rounds; ++round) {
     // A fresh service each round: the commands list and download only their own pins.
     testing::FakePinningService service;
@@ -224,6 +234,7 @@ void compare(const char* title, std::size_t rounds, const std::string& self, con
     best_commands.peak_kib = std::max(best_commands.peak_kib, commands.peak_kib);
     best_curl.up = std::min(best_curl.up, curl.up);
     best_curl.down = std::min(best_curl.down, curl.down);
+    best_curl.down_flushed = std::min(best_curl.down_flushed, curl.down_flushed);
   }
   const double mib = 1024.0 * 1024.0;
   const double total = static_cast<double>(file_size * files.size());
@@ -232,6 +243,8 @@ void compare(const char* title, std::size_t rounds, const std::string& self, con
               best_commands.up / best_curl.up);
   std::printf("  down: commands %.3f s, curl %.3f s, commands/curl %.2f\n", best_commands.down, best_curl.down,
               best_commands.down / best_curl.down);
+  std::printf("  down, curl's files flushed too (curl + sync FILE): curl %.3f s, commands/curl %.2f\n",
+              best_curl.down_flushed, best_commands.down / best_curl.down_flushed);
   const double both = best_commands.up + best_commands.down;
   const double curl_both = best_curl.up + best_curl.down;
   std::printf("  up+down: commands/curl %.2f (curl/commands %.2f)\n", both / curl_both, curl_both / both);
