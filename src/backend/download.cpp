@@ -1,12 +1,12 @@
 #include "backend/download.h"
 
 #include <cerrno>
-#include <mutex>
 
 #include "backend/argument_reader.h"
 #include "backend/atomic_file.h"
 #include "backend/blob.h"
 #include "backend/folder_listing.h"
+#include "backend/key_commands.h"
 #include "backend/os_error.h"
 #include "backend/path_name.h"
 #include "backend/pinning_client.h"
@@ -14,15 +14,6 @@
 #include "backend/quoted_text.h"
 
 namespace orvessa {
-namespace {
-
-Result<Bytes> copy_encryption_key(AppState& state) {
-  std::lock_guard<std::mutex> hold(state.encryption_key_lock);
-  if (!state.encryption_key) return fail("Encryption key not set");
-  return *state.encryption_key;
-}
-
-}  // namespace
 
 std::optional<std::string> download_target_path(std::string_view folder, std::string_view pinned_name) {
   const auto name = last_path_component(pinned_name);
@@ -33,7 +24,7 @@ std::optional<std::string> download_target_path(std::string_view folder, std::st
 Status download_and_decrypt_file(AppState& state, const PinningEndpoints& endpoints, const PinataFile& file,
                                  const std::string& folder_path) {
   print_line("Downloading and decrypting file: " + file.name);
-  auto key = copy_encryption_key(state);
+  auto key = take_encryption_key(state);
   if (!key) return key.failure();
 
   auto blob = fetch_blob(endpoints, file.cid);

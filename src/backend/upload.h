@@ -6,6 +6,7 @@
 #include "backend/app_state.h"
 #include "backend/dispatch.h"
 #include "backend/key_keeper.h"
+#include "backend/key_keeper.h"
 #include "backend/pinning_endpoints.h"
 #include "backend/random_source.h"
 #include "backend/result.h"
