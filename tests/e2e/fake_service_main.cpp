@@ -6,9 +6,18 @@
 //   pins                          the pins so far, as one line of JSON: [{name, cid, date_pinned, size}]
 //   quit                          ends the program (so does the end of input)
 // It prints "ready" once both hosts listen.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
+#include <cstdint>
 #include <exception>
+#include <stdexcept>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -65,6 +74,30 @@ std::string run_command(FakePinningService& service, const std::string& line) {
   return "error: unknown command " + command;
 }
 
+// The server library binds with SO_REUSEPORT, so a second fake service on the same port would
+// bind too and the kernel would split the connections between them. A plain bind tells whether
+// another program holds the port; another test run's service is waited out for a while.
+bool port_is_free(int port) {
+  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (probe < 0) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool free = ::bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(probe);
+  return free;
+}
+
+void wait_for_free_port(int port) {
+  for (int second = 0; second < 300; ++second) {
+    if (port_is_free(port)) return;
+    if (second == 0) std::fprintf(stderr, "fake pinning service: port %d is in use, waiting for it\n", port);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+  throw std::runtime_error("port " + std::to_string(port) + " stayed in use");
+}
+
 int port_argument(const char* text) {
   const int port = std::atoi(text);
   if (port <= 0 || port > 65535) throw std::runtime_error(std::string("not a port: ") + text);
@@ -79,8 +112,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
+    const int api_port = port_argument(argv[1]);
+    const int gateway_port = port_argument(argv[2]);
+    wait_for_free_port(api_port);
+    wait_for_free_port(gateway_port);
     FakePinningService service(orvessa::testing::Transport::http, argv[3],
-                               orvessa::testing::ServicePorts{port_argument(argv[1]), port_argument(argv[2])});
+                               orvessa::testing::ServicePorts{api_port, gateway_port});
     std::cout << "ready" << std::endl;
     std::string line;
     while (std::getline(std::cin, line)) {

@@ -45,7 +45,7 @@ export class FakeService {
     const started = new Promise((resolve, reject) => {
       child.once('error', reject);
       child.once('exit', (code) => reject(new Error(`the fake service exited with ${code}`)));
-      service.output.next().then(resolve, reject);
+      service.output.next(320000).then(resolve, reject);  // it waits out another run holding its ports
     });
     const first = await started;
     if (first !== 'ready') throw new Error(`the fake service did not start: ${first}`);
