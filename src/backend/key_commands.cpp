@@ -26,8 +26,8 @@ Status import_encryption_key(AppState& state, std::string_view key_hex, KeyKeepe
   if (!decoded) return fail("Invalid key: " + decoded.error());
   std::lock_guard hold(state.encryption_key_lock);
   state.encryption_key = std::move(decoded).value();
-  keep_encryption_key(keeper, *state.encryption_key);
   print_line("Encryption key imported successfully");
+  keep_encryption_key(keeper, *state.encryption_key);
   return Done{};
 }
 

@@ -207,6 +207,18 @@ describe('the page flows against the pinning service', () => {
     assert.ok(text.includes(`\n${exportedKey}\n`), 'the key made before the restart is held again');
   });
 
+  test('with the keyring locked the page starts empty and says nothing alarming', async () => {
+    await app.quit();
+    deviceA.lockKeyring();
+    app = await App.open(binary, deviceA);
+    assert.deepEqual(await app.view(), {
+      folder: null, status: null, progress: null, jwt: '', importOpen: false, keyField: null,
+    });
+    assert.deepEqual(app.printed.filter((line) => /credential|kept/i.test(line)), []);
+    await app.click('Export Encryption Key');
+    await app.waitForStatus((status) => status === 'Error: Encryption key not set', 'the export without a key');
+  });
+
   test('a second device imports the key and syncs down into an empty folder, byte for byte', async () => {
     const deviceB = await Device.start('b');
     const folderB = join(work, 'device B folder');

@@ -149,6 +149,15 @@ XML`]);
     throw new Error(`${name} did not appear on the bus of ${this.name}`);
   }
 
+  // Locks every collection of the keyring, as a screen lock or a timeout would.
+  lockKeyring() {
+    const call = (...args) => execFileSync('gdbus', ['call', '--session', '--dest', 'org.freedesktop.secrets',
+      '--object-path', '/org/freedesktop/secrets', ...args], { env: { ...process.env, ...this.env }, encoding: 'utf8' });
+    const listed = call('--method', 'org.freedesktop.DBus.Properties.Get', 'org.freedesktop.Secret.Service', 'Collections');
+    const collections = listed.match(/'\/[^']+'/g) ?? [];
+    call('--method', 'org.freedesktop.Secret.Service.Lock', `@ao [${collections.join(', ')}]`);
+  }
+
   stop() {
     this.keyring?.kill();
     this.bus?.kill();
