@@ -85,6 +85,10 @@ void apply_window_properties(GtkWindow* window, const WindowConfig& config) {
     if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(GTK_WIDGET(window), visual);
     gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
   }
+  // GTK 3 keeps the dark variant per application, not per window.
+  if (config.theme)
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
+                 *config.theme == WindowTheme::dark ? TRUE : FALSE, nullptr);
   if (config.maximized) gtk_window_maximize(window);
   if (config.fullscreen) gtk_window_fullscreen(window);
 }
