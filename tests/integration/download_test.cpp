@@ -238,6 +238,17 @@ TEST_F(Download, AnswersTheGatewaysErrorTexts) {
   EXPECT_TRUE(names_in(folder.path()).empty());
 }
 
+TEST_F(Download, TakesABodyWithoutAnnouncedLength) {
+  std::string contents(250000, '\0');
+  for (std::size_t i = 0; i < contents.size(); ++i) contents[i] = static_cast<char>(i % 253);
+  const auto file = pin("chunked.bin", sealed(contents));
+  Fault chunked;
+  chunked.chunked = true;
+  service.fail_next(Endpoint::gateway, chunked);
+  ASSERT_EQ(download(file, folder.str()).text, "null");
+  EXPECT_EQ(read_whole_file(folder.path() / "chunked.bin"), contents);
+}
+
 TEST_F(Download, TakesTheFileAsAnArrayOfItsThreeValuesToo) {
   const auto file = pin("array.txt", sealed("from an array"));
   ASSERT_EQ(download(json::array({file["name"], file["cid"], file["modified"]}), folder.str()).text, "null");

@@ -99,6 +99,20 @@ TEST_P(Upload, AnEmptyFileBecomesATwentyEightByteBlob) {
   EXPECT_EQ(pins[0].blob->size(), 28u);
 }
 
+TEST_P(Upload, ReadsAFileToItsEndWhateverSizeItClaims) {
+  set_token(service.token());
+  // Files under /proc claim a size of 0 and still hold text.
+  ASSERT_EQ(upload("/proc/self/status").text, "null");
+  const auto pins = service.pins();
+  ASSERT_EQ(pins.size(), 1u);
+  EXPECT_EQ(pins[0].name, "status");
+  auto opened = open_blob(key(), bytes_of(*pins[0].blob));
+  ASSERT_TRUE(opened.ok());
+  const std::string text(opened.value().begin(), opened.value().end());
+  EXPECT_EQ(text.rfind("Name:", 0), 0u) << text.substr(0, 40);
+  EXPECT_NE(text.find("VmHWM:"), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, Upload, ::testing::Values(Transport::http, Transport::https),
                          [](const ::testing::TestParamInfo<Transport>& transport) {
                            return transport.param == Transport::http ? "http" : "https";

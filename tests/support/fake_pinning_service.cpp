@@ -83,8 +83,19 @@ constexpr std::size_t kMissingTail = 16;
 
 // Sends `body`; a cut-short answer announces kMissingTail bytes more and drops the connection.
 void send_body(httplib::Response& response, int status, std::shared_ptr<const std::string> body,
-               const std::string& content_type, bool cut_short) {
+               const std::string& content_type, bool cut_short, bool chunked = false) {
   response.status = status;
+  if (chunked) {
+    response.set_chunked_content_provider(content_type, [body](std::size_t offset, httplib::DataSink& sink) {
+      if (offset >= body->size()) {
+        sink.done();
+        return true;
+      }
+      // Small uneven chunks, so the receiver grows its buffer many times.
+      return sink.write(body->data() + offset, std::min<std::size_t>(7000, body->size() - offset));
+    });
+    return;
+  }
   const std::size_t announced = body->size() + (cut_short ? kMissingTail : 0);
   if (announced == 0) {
     response.set_content("", content_type);
@@ -101,10 +112,12 @@ void send_body(httplib::Response& response, int status, std::shared_ptr<const st
 void answer(httplib::Response& response, const std::optional<Fault>& fault, int status, std::string body,
             const std::string& content_type) {
   const bool cut = fault && fault->cut_short;
+  const bool chunked = fault && fault->chunked;
   if (fault && fault->status) {
-    send_body(response, *fault->status, std::make_shared<const std::string>(fault->body), fault->content_type, cut);
+    send_body(response, *fault->status, std::make_shared<const std::string>(fault->body), fault->content_type, cut,
+              chunked);
   } else {
-    send_body(response, status, std::make_shared<const std::string>(std::move(body)), content_type, cut);
+    send_body(response, status, std::make_shared<const std::string>(std::move(body)), content_type, cut, chunked);
   }
 }
 
@@ -242,7 +255,7 @@ void handle_gateway(FakePinningService::State& state, const httplib::Request& re
     }
   }
   if (!blob) return answer(response, fault, 404, "Not Found", "text/plain");
-  send_body(response, 200, blob, "application/octet-stream", fault && fault->cut_short);
+  send_body(response, 200, blob, "application/octet-stream", fault && fault->cut_short, fault && fault->chunked);
 }
 
 

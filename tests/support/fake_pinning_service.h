@@ -27,6 +27,7 @@ struct Fault {
   std::string body;
   std::string content_type = "application/json";
   bool cut_short = false;  // announce 16 bytes more than are sent, then drop the connection
+  bool chunked = false;    // send the answer in chunks, without a Content-Length
   std::chrono::milliseconds delay{0};  // wait this long before answering
 };
 
