@@ -197,6 +197,16 @@ describe('the window in the light scheme', () => {
     await new Promise((resolve) => setTimeout(resolve, 500));
     assert.equal(await driver.url(), 'app://localhost/index.html');
     assert.equal(await driver.execute("return document.querySelector('#root h1').textContent"), 'Orvessa');
+
+    // A frame of another origin is not loaded either, so nothing foreign can post to the bridge.
+    await driver.execute(
+      "const f = document.createElement('iframe'); f.id = 'foreign'; f.src = 'data:text/html,<p>foreign</p>'; document.body.append(f); return null;",
+    );
+    await pause(500);
+    const frame = await driver.execute(
+      "const d = document.getElementById('foreign').contentDocument; const r = [d ? d.URL : null, d ? d.body.textContent : null]; document.getElementById('foreign').remove(); return r;",
+    );
+    assert.deepEqual(frame, ['about:blank', '']);
   });
 
   test('renders light colours and a screenshot that is not blank', async () => {
