@@ -72,6 +72,11 @@ ApplicationContext build_context_on_its_thread(const BuiltInTexts& texts) {
   return std::move(*slot.context);
 }
 
+struct KeyKeeping {
+  SecretKeyKeeper store;
+  KeyKeeper* active = nullptr;  // the store, once it answered at start; null: memory only
+};
+
 struct Switches {
   BuiltInTexts texts;
   RunOptions run;
@@ -110,14 +115,15 @@ int main(int argc, char** argv) {
 
   AppBuilder builder;                             // 1
   auto state = std::make_unique<AppState>();
-  // The key of an earlier run, when the credential store kept one; without a reachable store the
-  // key lives in memory only (one line says so). Lives until the process ends.
-  auto key_keeper = std::make_unique<SecretKeyKeeper>();
-  KeyKeeper* keeper = load_kept_encryption_key(*key_keeper, *state) ? key_keeper.get() : nullptr;
+  AppState& shared_state = *state;
   (void)builder.manage(std::move(state));  // 2: the only state; cannot be refused
   for (auto& plugin : make_shell_plugins()) builder.plugin(std::move(plugin));  // 3
-  builder.invoke_handler([endpoints = pinning_endpoints(), keeper](CommandCall& call, CommandServices& services) {  // 4
-    BackendServices backend{*services.state.find<AppState>(), services.tasks, endpoints, keeper};
+  // Where the key is kept across restarts; chosen once the application stands (below). Lives until
+  // the process ends.
+  auto key_keeping = std::make_unique<KeyKeeping>();
+  builder.invoke_handler([endpoints = pinning_endpoints(), keeping = key_keeping.get()](CommandCall& call,
+                                                                                       CommandServices& services) {  // 4
+    BackendServices backend{*services.state.find<AppState>(), services.tasks, endpoints, keeping->active};
     return dispatch_command(call, backend);
   });
 
@@ -125,6 +131,11 @@ int main(int argc, char** argv) {
 
   auto app = builder.build(std::move(context));  // 7
   if (!app) fatal("running the application failed: " + app.error());
+
+  // The key of an earlier run, when the credential store kept one. Loaded only once start-up can
+  // no longer fail, so a failure exit prints nothing on standard output; without a reachable store
+  // the key lives in memory only (one line says so).
+  if (load_kept_encryption_key(key_keeping->store, shared_state)) key_keeping->active = &key_keeping->store;
 
   auto ran = run_application(app.value(), switches.run);  // 8
   if (!ran) fatal("running the application failed: " + ran.error());

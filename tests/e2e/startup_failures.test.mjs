@@ -1,6 +1,6 @@
-// Start-up failure exits of the real program: a context build that fails in the test build, the
-// context thread refused by an address-space limit on the process, and an allocation that fails
-// while the context is built. Each is provoked for real; no display is needed.
+// Start-up failure exits of the real program: a context build that fails in the test build, and
+// the context thread refused by a cap on the number of threads. Each is provoked for real; no
+// display is needed. (The allocation-failure report is a unit test of the allocation functions.)
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -13,17 +13,12 @@ const environment = { ...process.env };
 delete environment.DISPLAY;
 delete environment.WAYLAND_DISPLAY;
 
-function run(program, args = [], addressSpaceMiB = null) {
-  const command = addressSpaceMiB === null ? program : 'prlimit';
-  const argv = addressSpaceMiB === null ? args : [`--as=${addressSpaceMiB * 1024 * 1024}`, program, ...args];
-  const result = spawnSync(command, argv, { env: environment, encoding: 'utf8', timeout: 20000 });
+function run(program, args = []) {
+  const result = spawnSync(program, args, { env: environment, encoding: 'utf8', timeout: 20000 });
   return { status: result.status, signal: result.signal, stdout: result.stdout, stderr: result.stderr };
 }
 
 const threadRefused = (r) => r.status === 101 && r.stderr.startsWith('unable to create thread with 8MiB stack: ');
-const allocationFailed = (r) => r.signal === 'SIGABRT' && /^memory allocation of \d+ bytes failed\n/.test(r.stderr);
-// Below some limit the program dies while its libraries load or initialise, before main runs.
-const reachedMain = (r) => threadRefused(r) || allocationFailed(r) || r.status === 101;
 
 test('a context build that fails reports the thread panic, then start-up\'s line, and exits 101', () => {
   const r = run(binary, ['--break-context-build']);
@@ -35,31 +30,24 @@ test('a context build that fails reports the thread panic, then start-up\'s line
   assert.equal(lines[1], 'creating the generated GTK application context failed: its thread panicked');
 });
 
-test('under an address-space limit the context thread is refused (101) or the build aborts on allocation', () => {
-  // The smallest limit (MiB) under which the program reaches main: found by bisection, since
-  // loading needs a fixed amount of address space that depends on the installed libraries.
-  let low = 16;
-  let high = 4096;
-  assert.ok(reachedMain(run(binary, [], high)), 'the program does not start even with 4 GiB');
-  while (high - low > 1) {
-    const middle = Math.floor((low + high) / 2);
-    if (reachedMain(run(binary, [], middle))) high = middle;
-    else low = middle;
-  }
-  // Just above it, the 8 MiB stack no longer fits; a little higher, the stack fits but the build's
-  // allocations do not.
+// The context thread is the first thread that start-up makes itself: a cap on the number of
+// threads of an unprivileged user refuses it for real. Raising the cap one at a time finds the
+// one that lets the libraries' own threads start but not the context thread; nothing of start-up
+// runs after that line.
+const isRoot = process.getuid && process.getuid() === 0;
+test('with no thread to spare the context thread is refused: its report and exit status 101', { skip: !isRoot && 'needs root to run the program as an unprivileged user' }, () => {
+  const spareUser = '54321';  // no process runs as this user, so the cap counts our threads only
   const outcomes = [];
-  for (let limit = high - 2; limit <= high + 24; limit += 1) outcomes.push({ limit, ...run(binary, [], limit) });
+  for (let threads = 1; threads <= 6; threads += 1) {
+    const result = spawnSync('setpriv', ['--reuid', spareUser, '--regid', spareUser, '--clear-groups',
+      'prlimit', `--nproc=${threads}`, binary], { env: environment, encoding: 'utf8', timeout: 20000 });
+    outcomes.push({ threads, status: result.status, signal: result.signal, stdout: result.stdout, stderr: result.stderr });
+    if (threadRefused(outcomes.at(-1))) break;
+  }
   const refused = outcomes.find(threadRefused);
-  assert.ok(refused, `no limit refused the thread: ${JSON.stringify(outcomes.map((o) => [o.limit, o.status, o.signal, o.stderr.slice(0, 80)]))}`);
+  assert.ok(refused, `no cap refused the thread: ${JSON.stringify(outcomes.map((o) => [o.threads, o.status, o.signal, o.stderr.slice(0, 80)]))}`);
   assert.equal(refused.stdout, '');
-  assert.equal(refused.stderr.trimEnd().split('\n').length, 1, refused.stderr);
-  assert.match(refused.stderr, /^unable to create thread with 8MiB stack: Resource temporarily unavailable \(os error 11\)\n$/);
-
-  const aborted = outcomes.find(allocationFailed);
-  assert.ok(aborted, 'no limit made an allocation of the context build fail');
-  assert.equal(aborted.stdout, '');
-  assert.doesNotMatch(aborted.stderr, /context failed/);
+  assert.equal(refused.stderr, 'unable to create thread with 8MiB stack: Resource temporarily unavailable (os error 11)\n');
 });
 
 test('the product ignores the switches of the test build', { skip: !product }, () => {
