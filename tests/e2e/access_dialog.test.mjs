@@ -3,12 +3,12 @@
 // location field (Ctrl+L), types the path and presses Return, or presses Escape to cancel.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { mkdtempSync, mkdirSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { Driver } from './webdriver.mjs';
+import { findDialog, xdotool } from './x11_dialogs.mjs';
 
 const binary = process.env.ORVESSA_TEST_BINARY;
 if (!binary) throw new Error('ORVESSA_TEST_BINARY must name the orvessa-test executable');
@@ -19,25 +19,6 @@ const pageLoaded = "return document.readyState === 'complete' && document.queryS
 const invokeScript = `const done = arguments[arguments.length - 1];
   window.webkit.messageHandlers.invoke.postMessage({cmd: arguments[0], args: arguments[1]})
     .then((value) => done({ value }), (error) => done({ error: error.message }));`;
-
-function xdotool(...args) {
-  return execFileSync('xdotool', args, { encoding: 'utf8' }).trim();
-}
-
-// The X window of the dialog titled `title`, once it is mapped.
-async function findDialog(title, timeoutMs = 15000) {
-  const deadline = Date.now() + timeoutMs;
-  while (Date.now() < deadline) {
-    try {
-      const ids = xdotool('search', '--onlyvisible', '--name', `^${title}$`).split('\n').filter(Boolean);
-      if (ids.length > 0) return ids[ids.length - 1];
-    } catch {
-      // xdotool exits with 1 while nothing matches
-    }
-    await sleep(100);
-  }
-  throw new Error(`no dialog titled "${title}" appeared`);
-}
 
 function focus(windowId) {
   xdotool('windowfocus', '--sync', windowId);

@@ -10,6 +10,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { Driver, ELEMENT, WebDriverError } from './webdriver.mjs';
+import { findDialog, xdotool } from './x11_dialogs.mjs';
 
 // Lines of a child's output, awaited one at a time.
 class LineReader {
@@ -326,23 +327,6 @@ export class App {
   }
 }
 
-function xdotool(...args) {
-  return execFileSync('xdotool', args, { encoding: 'utf8' }).trim();
-}
-
-async function findDialog(title, timeoutMs = 15000) {
-  const deadline = Date.now() + timeoutMs;
-  while (Date.now() < deadline) {
-    try {
-      const ids = xdotool('search', '--onlyvisible', '--name', `^${title}$`).split('\n').filter(Boolean);
-      if (ids.length > 0) return ids[ids.length - 1];
-    } catch {
-      // xdotool exits with 1 while nothing matches
-    }
-    await sleep(100);
-  }
-  throw new Error(`no dialog titled "${title}" appeared`);
-}
 
 async function waitForDialogGone(windowId, timeoutMs = 10000) {
   const deadline = Date.now() + timeoutMs;
