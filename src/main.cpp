@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,7 +75,9 @@ ApplicationContext build_context_on_its_thread(const BuiltInTexts& texts) {
 
 struct KeyKeeping {
   SecretKeyKeeper store;
-  KeyKeeper* active = nullptr;  // the store, once it answered at start; null: memory only
+  // The store once it answered at start; null: the key lives in memory only. Commands wait for
+  // the answer, so none runs before the kept key is held.
+  std::shared_future<KeyKeeper*> active;
 };
 
 struct Switches {
@@ -123,7 +126,7 @@ int main(int argc, char** argv) {
   auto key_keeping = std::make_unique<KeyKeeping>();
   builder.invoke_handler([endpoints = pinning_endpoints(), keeping = key_keeping.get()](CommandCall& call,
                                                                                        CommandServices& services) {  // 4
-    BackendServices backend{*services.state.find<AppState>(), services.tasks, endpoints, keeping->active};
+    BackendServices backend{*services.state.find<AppState>(), services.tasks, endpoints, keeping->active.get()};
     return dispatch_command(call, backend);
   });
 
@@ -132,10 +135,12 @@ int main(int argc, char** argv) {
   auto app = builder.build(std::move(context));  // 7
   if (!app) fatal("running the application failed: " + app.error());
 
-  // The key of an earlier run, when the credential store kept one. Loaded only once start-up can
-  // no longer fail, so a failure exit prints nothing on standard output; without a reachable store
-  // the key lives in memory only (one line says so).
-  if (load_kept_encryption_key(key_keeping->store, shared_state)) key_keeping->active = &key_keeping->store;
+  // The key of an earlier run, when the credential store kept one. Loaded once start-up can no
+  // longer fail, so a failure exit prints nothing on standard output, and beside the window's start
+  // rather than before it; without a reachable store the key lives in memory only (one line says so).
+  key_keeping->active = std::async(std::launch::async, [keeping = key_keeping.get(), &shared_state]() -> KeyKeeper* {
+                          return load_kept_encryption_key(keeping->store, shared_state) ? &keeping->store : nullptr;
+                        }).share();
 
   auto ran = run_application(app.value(), switches.run);  // 8
   if (!ran) fatal("running the application failed: " + ran.error());
