@@ -56,13 +56,9 @@ CallResponder make_responder(WebKitScriptMessageReply* reply, JSCContext* contex
 
 gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   auto* endpoint = static_cast<BridgeEndpoint*>(data);
-  if (!shows_app_page(endpoint->view)) {
-    webkit_script_message_reply_return_error_message(reply, "calls from outside the application's page are refused");
-    return TRUE;
-  }
-  char* json_text = jsc_value_to_json(message, 0);
-  auto parsed = nlohmann::json::parse(json_text != nullptr ? json_text : "", nullptr, false);
-  g_free(json_text);
+  auto message_json = read_app_page_message(*endpoint, message, reply);
+  if (!message_json) return TRUE;
+  auto& parsed = *message_json;
   if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
     webkit_script_message_reply_return_error_message(reply, "invalid call: expected an object {cmd, args}");
     return TRUE;
@@ -82,6 +78,18 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
 bool shows_app_page(WebKitWebView* view) {
   const char* uri = webkit_web_view_get_uri(view);
   return uri != nullptr && is_app_origin_uri(uri);
+}
+
+std::optional<nlohmann::json> read_app_page_message(const BridgeEndpoint& endpoint, JSCValue* message,
+                                                    WebKitScriptMessageReply* reply) {
+  if (!shows_app_page(endpoint.view)) {
+    webkit_script_message_reply_return_error_message(reply, "calls from outside the application's page are refused");
+    return std::nullopt;
+  }
+  char* json_text = jsc_value_to_json(message, 0);
+  auto parsed = nlohmann::json::parse(json_text != nullptr ? json_text : "", nullptr, false);
+  g_free(json_text);
+  return parsed;
 }
 
 void attach_command_bridge(WebKitUserContentManager* manager, BridgeEndpoint* endpoint) {

@@ -45,13 +45,9 @@ bool is_text(const nlohmann::json& message, const char* field) {
 
 gboolean on_credentials(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   auto* endpoint = static_cast<BridgeEndpoint*>(data);
-  if (!shows_app_page(endpoint->view)) {
-    webkit_script_message_reply_return_error_message(reply, "calls from outside the application's page are refused");
-    return TRUE;
-  }
-  char* json_text = jsc_value_to_json(message, 0);
-  const auto parsed = nlohmann::json::parse(json_text != nullptr ? json_text : "", nullptr, false);
-  g_free(json_text);
+  const auto message_json = read_app_page_message(*endpoint, message, reply);
+  if (!message_json) return TRUE;
+  const auto& parsed = *message_json;
   if (parsed.is_discarded() || !parsed.is_object() || !is_text(parsed, "op") || !is_text(parsed, "key") ||
       parsed["key"].get_ref<const std::string&>().empty()) {
     webkit_script_message_reply_return_error_message(reply, "invalid credentials call: expected {op, key[, value]}");

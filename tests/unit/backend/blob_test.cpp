@@ -40,7 +40,7 @@ struct KnownAnswer {
   const char* tag;
 };
 
-// AES-256 GCM test cases 13, 14 and 15 of the GCM specification (96-bit IV, no associated data).
+// AES-256 GCM test cases 13, 14 and 15 published by McGrew and Viega with GCM (96-bit IV, no associated data).
 const KnownAnswer kKnownAnswers[] = {
     {"case13", zero_nonce, "0000000000000000000000000000000000000000000000000000000000000000",
      "000000000000000000000000", "", "", "530f8afbc74536b9a963b4f1c4cb738b"},
