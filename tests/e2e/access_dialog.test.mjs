@@ -14,12 +14,6 @@ const binary = process.env.ORVESSA_TEST_BINARY;
 if (!binary) throw new Error('ORVESSA_TEST_BINARY must name the orvessa-test executable');
 if (!process.env.DISPLAY) throw new Error('run under a display (scripts/desktop-session.sh)');
 
-const pageLoaded = "return document.readyState === 'complete' && document.querySelector('#root h1') !== null";
-
-const invokeScript = `const done = arguments[arguments.length - 1];
-  window.webkit.messageHandlers.invoke.postMessage({cmd: arguments[0], args: arguments[1]})
-    .then((value) => done({ value }), (error) => done({ error: error.message }));`;
-
 function focus(windowId) {
   xdotool('windowfocus', '--sync', windowId);
 }
@@ -43,13 +37,7 @@ describe('plug-in calls through the bridge', () => {
     mkdirSync(join(folder, 'chosen folder'));
     writeFileSync(join(folder, 'chosen file.txt'), 'hello');
     driver = await Driver.start();
-    try {
-      await driver.openSession(binary);
-      await driver.waitFor(pageLoaded, { what: 'the page to load' });
-    } catch (error) {
-      await driver.quit();
-      throw error;
-    }
+    await driver.openApp(binary);
   });
 
   after(async () => {
@@ -57,7 +45,7 @@ describe('plug-in calls through the bridge', () => {
     if (folder) rmSync(folder, { recursive: true, force: true });
   });
 
-  const call = (cmd, args = {}) => driver.executeAsync(invokeScript, [cmd, args]);
+  const call = (cmd, args = {}) => driver.invoke(cmd, args);
 
   test('refuses plug-in commands that no grant allows, naming the command and the window', async () => {
     for (const cmd of ['plugin:shell|execute', 'plugin:shell|spawn', 'plugin:webview|create_webview',

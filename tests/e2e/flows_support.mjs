@@ -167,7 +167,6 @@ XML`]);
   }
 }
 
-const pageLoaded = "return document.readyState === 'complete' && document.querySelector('#root h1') !== null";
 
 // The program in its window on a device, driven through WebKitWebDriver. The program's standard
 // output (its progress lines) is collected in `output`.
@@ -192,13 +191,7 @@ export class App {
       }
       await sleep(100);
     }
-    try {
-      await driver.openSession(binary);
-      await driver.waitFor(pageLoaded, { what: 'the page to load' });
-    } catch (error) {
-      await driver.quit().catch(() => {});
-      throw error;
-    }
+    await driver.openApp(binary);
     const app = new App(driver, output);
     await app.waitForIdle();
     return app;

@@ -26,6 +26,13 @@ function freePort() {
 
 export class WebDriverError extends Error {}
 
+// True once the application's page has rendered its component.
+export const pageLoaded = "return document.readyState === 'complete' && document.querySelector('#root h1') !== null";
+
+const invokeScript = `const done = arguments[arguments.length - 1];
+  window.webkit.messageHandlers.invoke.postMessage({cmd: arguments[0], args: arguments[1]})
+    .then((value) => done({ value }), (error) => done({ error: error.message }));`;
+
 export class Driver {
   constructor(process, base) {
     this.process = process;
@@ -75,6 +82,22 @@ export class Driver {
     });
     this.session = value.sessionId;
     return value;
+  }
+
+  // Opens a session on the application and waits for its page; a failure ends the driver.
+  async openApp(binary) {
+    try {
+      await this.openSession(binary);
+      await this.waitFor(pageLoaded, { what: 'the page to load' });
+    } catch (error) {
+      await this.quit().catch(() => {});
+      throw error;
+    }
+  }
+
+  // Calls a command over the application's bridge as the page does: {value} or {error}.
+  invoke(cmd, args = {}) {
+    return this.executeAsync(invokeScript, [cmd, args]);
   }
 
   execute(script, args = []) {

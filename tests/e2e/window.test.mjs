@@ -15,7 +15,6 @@ if (!binary) throw new Error('ORVESSA_TEST_BINARY must name the orvessa-test exe
 const dist = process.env.ORVESSA_DIST_DIR ?? new URL('../../dist', import.meta.url).pathname;
 if (!process.env.DISPLAY) throw new Error('run under a display (scripts/desktop-session.sh)');
 
-const pageLoaded = "return document.readyState === 'complete' && document.querySelector('#root h1') !== null";
 
 // Every heading, paragraph, control and row of the page, in document order.
 const layoutScript = `
@@ -49,24 +48,9 @@ const expectedLayoutAtStart = [
   ['button', 'Import Encryption Key'],
 ];
 
-function invokeScript(cmd, args) {
-  return [
-    `const done = arguments[arguments.length - 1];
-     window.webkit.messageHandlers.invoke.postMessage({cmd: arguments[0], args: arguments[1]})
-       .then((value) => done({ value }), (error) => done({ error: error.message }));`,
-    [cmd, args],
-  ];
-}
-
 async function openApp(env = {}) {
   const driver = await Driver.start({ env });
-  try {
-    await driver.openSession(binary);
-    await driver.waitFor(pageLoaded, { what: 'the page to load' });
-  } catch (error) {
-    await driver.quit();
-    throw error;
-  }
+  await driver.openApp(binary);
   return driver;
 }
 
@@ -167,8 +151,7 @@ describe('the window in the light scheme', () => {
 
   test('rejects calls of unknown commands with "Command NAME not found"', async () => {
     for (const name of ['no_such_command', 'Set_jwt', 'set_jwt ', 'plugin']) {
-      const [script, args] = invokeScript(name, {});
-      assert.deepEqual(await driver.executeAsync(script, args), { error: `Command ${name} not found` }, name);
+      assert.deepEqual(await driver.invoke(name, {}), { error: `Command ${name} not found` }, name);
     }
   });
 
@@ -184,8 +167,7 @@ describe('the window in the light scheme', () => {
     ];
     try {
       for (const [name, callArgs, expected] of calls) {
-        const [script, args] = invokeScript(name, callArgs);
-        assert.deepEqual(await driver.executeAsync(script, args), expected, name);
+        assert.deepEqual(await driver.invoke(name, callArgs), expected, name);
       }
     } finally {
       rmSync(folder, { recursive: true, force: true });
