@@ -23,7 +23,7 @@
 #include <unistd.h>
 
 #include "backend/dispatch.h"
-#include "backend/task_runtime.h"
+#include "core/task_runtime.h"
 #include "support/fake_pinning_service.h"
 #include "support/temp_folder.h"
 

@@ -1,4 +1,4 @@
-#include "cpp_source_writer.h"
+#include "tools/cpp_source_writer.h"
 
 #include <fstream>
 #include <stdexcept>

@@ -18,7 +18,7 @@
 
 #include "context/asset_key_hash.h"
 #include "context/embedded_assets.h"
-#include "cpp_source_writer.h"
+#include "tools/cpp_source_writer.h"
 
 namespace fs = std::filesystem;
 using orvessa::tools::cpp_byte_list;

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "backend/command_call.h"
+#include "core/command_call.h"
 #include "backend/records.h"
-#include "backend/result.h"
+#include "core/result.h"
 
 namespace orvessa {
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "backend/result.h"
+#include "core/result.h"
 
 namespace orvessa {
 

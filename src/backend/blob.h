@@ -8,7 +8,7 @@
 
 #include "backend/app_state.h"
 #include "backend/random_source.h"
-#include "backend/result.h"
+#include "core/result.h"
 
 namespace orvessa {
 

@@ -1,11 +1,11 @@
 #pragma once
 // The one entry through which the page reaches the backend.
-#include "app_state.h"
+#include "backend/app_state.h"
 #include "backend/key_keeper.h"
-#include "command_call.h"
-#include "pinning_endpoints.h"
-#include "result.h"
-#include "task_spawner.h"
+#include "backend/pinning_endpoints.h"
+#include "core/command_call.h"
+#include "core/result.h"
+#include "core/task_spawner.h"
 
 namespace orvessa {
 

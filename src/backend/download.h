@@ -9,7 +9,7 @@
 #include "backend/dispatch.h"
 #include "backend/pinning_endpoints.h"
 #include "backend/records.h"
-#include "backend/result.h"
+#include "core/result.h"
 
 namespace orvessa {
 

@@ -6,7 +6,7 @@
 
 #include "backend/dispatch.h"
 #include "backend/records.h"
-#include "backend/result.h"
+#include "core/result.h"
 
 namespace orvessa {
 

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "backend/app_state.h"
-#include "backend/result.h"
+#include "core/result.h"
 
 namespace orvessa {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "backend/app_state.h"
-#include "backend/result.h"
+#include "core/result.h"
 
 namespace orvessa {
 

@@ -15,7 +15,7 @@
 #include "backend/app_state.h"
 #include "backend/large_buffer.h"
 #include "backend/pinning_endpoints.h"
-#include "backend/result.h"
+#include "core/result.h"
 
 namespace orvessa {
 

@@ -1,4 +1,4 @@
-#include "pinning_endpoints.h"
+#include "backend/pinning_endpoints.h"
 
 namespace orvessa {
 

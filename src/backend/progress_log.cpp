@@ -1,4 +1,4 @@
-#include "progress_log.h"
+#include "backend/progress_log.h"
 
 #include <cstdio>
 #include <string>

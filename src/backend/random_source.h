@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "backend/result.h"
+#include "core/result.h"
 
 namespace orvessa {
 

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "backend/result.h"
+#include "core/result.h"
 
 namespace orvessa {
 

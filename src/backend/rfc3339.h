@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "backend/result.h"
+#include "core/result.h"
 
 namespace orvessa {
 

@@ -8,7 +8,7 @@
 
 #include "backend/blob.h"
 #include "backend/large_buffer.h"
-#include "backend/result.h"
+#include "core/result.h"
 
 namespace orvessa {
 

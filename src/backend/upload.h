@@ -9,7 +9,7 @@
 #include "backend/key_keeper.h"
 #include "backend/pinning_endpoints.h"
 #include "backend/random_source.h"
-#include "backend/result.h"
+#include "core/result.h"
 
 namespace orvessa {
 

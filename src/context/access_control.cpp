@@ -1,5 +1,7 @@
 #include "context/access_control.h"
 
+#include "context/access_grants.h"
+#include "context/access_manifests.h"
 #include "context/configuration.h"
 
 namespace orvessa {

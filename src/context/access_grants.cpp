@@ -117,15 +117,6 @@ std::string command_key(std::string_view manifest_key, std::string_view command)
   return "plugin:" + std::string(plugin_name(manifest_key)) + "|" + std::string(command);
 }
 
-Capability builtin_capability() {
-  return Capability{
-      "main-window",
-      "What the page in the main window may call of the shell's plug-ins.",
-      {"main"},
-      {"core:default", "dialog:default", "fs:default", "shell:default", "fs:read-files", "fs:write-files"},
-  };
-}
-
 Result<AccessGrants> resolve_capability(const Capability& capability, const AccessManifestSet& manifests) {
   Resolution resolution(capability, manifests);
   for (const std::string& entry : capability.permissions) {

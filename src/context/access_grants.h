@@ -1,57 +1,15 @@
 #pragma once
 // The page's grants: which plug-in commands ("plugin:NAME|COMMAND") the page may call, from which
-// windows, with which scopes. They come from resolving the built-in capability against the
-// permission manifests.
-#include <cstdint>
-#include <functional>
-#include <map>
-#include <optional>
+// windows, with which scopes: the shell's grant records (window_shell/permissions.h), filled by
+// resolving the built-in capability against the permission manifests.
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "backend/result.h"
-#include "context/access_manifests.h"
-#include "window_shell/glob_pattern.h"
+#include "core/result.h"
+#include "window_shell/permissions.h"
 
 namespace orvessa {
-
-// Where a call must come from: the application's own page, or a remote page whose address
-// matches the pattern.
-struct ExecutionContext {
-  enum class Kind { local, remote } kind = Kind::local;
-  std::string url_pattern;  // remote only
-
-  friend bool operator==(const ExecutionContext&, const ExecutionContext&) = default;
-};
-
-struct CommandGrant {
-  ExecutionContext context;
-  std::vector<GlobPattern> windows;   // matched against the calling window's label
-  std::vector<GlobPattern> webviews;  // matched against the calling web view's label
-  std::optional<std::uint64_t> scope; // into AccessGrants::command_scopes
-
-  friend bool operator==(const CommandGrant&, const CommandGrant&) = default;
-};
-
-struct AccessScope {
-  std::vector<AccessScopeValue> allowed;
-  std::vector<AccessScopeValue> denied;
-
-  friend bool operator==(const AccessScope&, const AccessScope&) = default;
-};
-
-using CommandGrantMap = std::map<std::string, std::vector<CommandGrant>, std::less<>>;
-
-// The four parts, in the order the resolver takes them.
-struct AccessGrants {
-  CommandGrantMap allowed_commands;
-  CommandGrantMap denied_commands;
-  std::map<std::uint64_t, AccessScope> command_scopes;
-  std::map<std::string, AccessScope, std::less<>> global_scope;  // by plug-in name
-
-  friend bool operator==(const AccessGrants&, const AccessGrants&) = default;
-};
 
 // A capability: the windows it covers on the local page, and the manifest entries it names
 // ("key:identifier", e.g. "fs:read-files"; "dialog:default" names a default set).
@@ -62,7 +20,8 @@ struct Capability {
   std::vector<std::string> permissions;
 };
 
-// The built-in capability of the window "main" (mirrors config/capability.json).
+// The built-in capability of the window "main": generated from config/capability.json when the
+// program is built (tools/embed_capability.cpp).
 Capability builtin_capability();
 
 // Follows every entry of the capability through sets to permissions and turns what they allow,

@@ -30,6 +30,4 @@ std::vector<std::string> AssetTable::csp_hashes(std::string_view /*path*/) const
   return {data_->script_digests.begin(), data_->script_digests.end()};
 }
 
-AssetTable embedded_asset_table() { return AssetTable(embedded_asset_data()); }
-
 }  // namespace orvessa

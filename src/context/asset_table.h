@@ -37,7 +37,7 @@ class AssetTable final : public AssetProvider {
   const EmbeddedAssetData* data_;
 };
 
-// The page built into this program.
+// The page built into this program (orvessa_embedded_page).
 AssetTable embedded_asset_table();
 
 }  // namespace orvessa

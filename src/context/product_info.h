@@ -1,21 +1,9 @@
 #pragma once
-// What the product calls itself: shown in the window shell's default menu and About item.
-#include <string>
-
+// The product information built into the program, in the shell's record.
 #include "context/configuration.h"
-#include "context/semantic_version.h"
+#include "window_shell/product_info.h"
 
 namespace orvessa {
-
-struct ProductInfo {
-  std::string name;
-  SemanticVersion version;
-  std::string authors;
-  std::string description;
-  std::string package_name;
-
-  bool operator==(const ProductInfo&) const = default;
-};
 
 // Throws RequiredParseError when the version text does not parse as a semantic version.
 ProductInfo make_product_info(const BuiltInTexts& texts = {});

@@ -1,11 +1,12 @@
 #pragma once
-// The default window icon: the application's picture as 32 by 32 pixels of plain RGBA.
+// The default window icon: the application's picture as kDefaultWindowIconSide pixels square, plain
+// RGBA.
 #include <cstdint>
 #include <span>
 
-namespace orvessa {
+#include "window_shell/application_context.h"
 
-inline constexpr int kWindowIconSide = 32;
+namespace orvessa {
 
 // 4096 bytes: four a pixel (red, green, blue, alpha), rows from the top. Constant data of the
 // program, generated from icons/32x32.png when it is built.

@@ -4,9 +4,8 @@
 // thread may consult it.
 #include <string_view>
 
-#include "backend/result.h"
-#include "context/access_grants.h"
-#include "context/access_manifests.h"
+#include "core/result.h"
+#include "window_shell/permissions.h"
 
 namespace orvessa {
 

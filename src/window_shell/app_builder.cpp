@@ -3,21 +3,10 @@
 #include <set>
 #include <string>
 
-#include "backend/task_runtime.h"
+#include "core/task_runtime.h"
 #include "window_shell/plugins/core_plugins.h"
 
 namespace orvessa {
-namespace {
-
-std::string version_text(const SemanticVersion& version) {
-  std::string text = std::to_string(version.major) + "." + std::to_string(version.minor) + "." +
-                     std::to_string(version.patch);
-  if (!version.pre_release.empty()) text += "-" + version.pre_release;
-  if (!version.build.empty()) text += "+" + version.build;
-  return text;
-}
-
-}  // namespace
 
 Plugin* ShellApp::find_plugin(std::string_view name) const {
   for (const auto& plugin : plugins)
@@ -62,7 +51,7 @@ Result<ShellApp> AppBuilder::build(ApplicationContext context) {
   }
 
   ShellApp app;
-  app.menu = default_app_menu(context.product.name, version_text(context.product.version));
+  app.menu = default_app_menu(context.product.name, to_string(context.product.version));
   app.context = std::move(context);
   app.state = std::move(state_);
   app.plugins = std::move(plugins_);

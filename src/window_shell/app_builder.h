@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "backend/result.h"
-#include "backend/task_spawner.h"
+#include "core/result.h"
+#include "core/task_spawner.h"
 #include "window_shell/command_handler.h"
 #include "window_shell/managed_state.h"
 #include "window_shell/plugin.h"

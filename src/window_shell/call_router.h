@@ -3,7 +3,7 @@
 // allowed it, every other name to the command handler. Every call is answered exactly once.
 #include <string>
 
-#include "backend/command_call.h"
+#include "core/command_call.h"
 #include "window_shell/shell_app.h"
 
 namespace orvessa {

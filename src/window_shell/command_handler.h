@@ -2,8 +2,8 @@
 // The hook through which the shell hands the page's calls of the program's own commands over.
 #include <functional>
 
-#include "backend/command_call.h"
-#include "backend/task_spawner.h"
+#include "core/command_call.h"
+#include "core/task_spawner.h"
 #include "window_shell/managed_state.h"
 
 namespace orvessa {

@@ -7,7 +7,7 @@
 #include <typeinfo>
 #include <unordered_map>
 
-#include "backend/result.h"
+#include "core/result.h"
 
 namespace orvessa {
 

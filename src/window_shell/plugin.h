@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "backend/command_call.h"
-#include "backend/result.h"
+#include "core/command_call.h"
+#include "core/result.h"
 
 namespace orvessa {
 

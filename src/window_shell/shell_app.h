@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "context/application_context.h"
-#include "backend/task_spawner.h"
+#include "core/task_spawner.h"
 #include "window_shell/app_menu_model.h"
+#include "window_shell/application_context.h"
 #include "window_shell/command_handler.h"
 #include "window_shell/managed_state.h"
 #include "window_shell/plugin.h"

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/result.h"
-#include "context/access_grants.h"
+#include "core/result.h"
+#include "window_shell/permissions.h"
 
 namespace orvessa {
 

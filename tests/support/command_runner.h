@@ -9,7 +9,7 @@
 
 #include "backend/app_state.h"
 #include "backend/dispatch.h"
-#include "backend/task_runtime.h"
+#include "core/task_runtime.h"
 #include "support/recorded_call.h"
 
 namespace orvessa::testing {

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "backend/command_call.h"
+#include "core/command_call.h"
 
 namespace orvessa::testing {
 

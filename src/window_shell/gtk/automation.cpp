@@ -1,9 +1,5 @@
 #include "window_shell/gtk/automation.h"
 
-#include <string>
-
-#include "context/semantic_version.h"
-
 namespace orvessa {
 namespace {
 
@@ -14,13 +10,10 @@ WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) {
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
   auto* target = static_cast<AutomationTarget*>(data);
   WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, target->about.name.c_str());
-  auto version = parse_semantic_version(target->about.version);
-  if (version) {
-    const auto& v = version.value();
-    webkit_application_info_set_version(info, static_cast<guint64>(v.major), static_cast<guint64>(v.minor),
-                                        static_cast<guint64>(v.patch));
-  }
+  webkit_application_info_set_name(info, target->product.name.c_str());
+  const SemanticVersion& version = target->product.version;
+  webkit_application_info_set_version(info, static_cast<guint64>(version.major), static_cast<guint64>(version.minor),
+                                      static_cast<guint64>(version.patch));
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), target);

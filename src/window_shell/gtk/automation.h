@@ -6,13 +6,13 @@
 // run. The product never calls this.
 #include <webkit2/webkit2.h>
 
-#include "window_shell/app_menu_model.h"
+#include "window_shell/product_info.h"
 
 namespace orvessa {
 
 struct AutomationTarget {
   WebKitWebView* view = nullptr;  // the view handed to the driver's session
-  AboutInfo about;
+  ProductInfo product;            // the name and version the session reports
 };
 
 // Call before any web view of the context exists. The target must outlive the context.

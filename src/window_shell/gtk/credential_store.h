@@ -9,7 +9,7 @@
 #include <string>
 
 #include "backend/key_keeper.h"
-#include "backend/result.h"
+#include "core/result.h"
 
 namespace orvessa {
 

@@ -34,7 +34,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
 }
 
 void set_default_icon(const ApplicationContext& context) {
-  constexpr int side = default_window_icon_size;
+  constexpr int side = kDefaultWindowIconSide;
   if (context.default_window_icon.size() != static_cast<std::size_t>(side * side * 4)) return;
   // The pixels are constants of the program: referenced in place, never freed.
   GdkPixbuf* icon = gdk_pixbuf_new_from_data(context.default_window_icon.data(), GDK_COLORSPACE_RGB, TRUE, 8, side,
@@ -62,7 +62,7 @@ Status run_application(ShellApp& app, const RunOptions& options) {
   app.context.assets->set_up();
 
   WebKitWebContext* web_context = make_web_context(app);
-  AutomationTarget automation{nullptr, app.menu.about};
+  AutomationTarget automation{nullptr, app.context.product};
   if (options.automation) allow_automation(web_context, &automation);
 
   RunState state;

@@ -1,7 +1,7 @@
 #pragma once
 // Runs a built application on GTK: opens the configured windows with the page and runs the main
 // loop on the calling thread until the last window is closed or the user quits.
-#include "backend/result.h"
+#include "core/result.h"
 #include "window_shell/shell_app.h"
 
 namespace orvessa {

@@ -7,7 +7,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "context/configuration.h"
+#include "window_shell/configuration.h"
 #include "window_shell/gtk/bridge.h"
 #include "window_shell/shell_app.h"
 

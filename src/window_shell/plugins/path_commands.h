@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/result.h"
+#include "core/result.h"
 
 namespace orvessa::path_commands {
 

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "backend/result.h"
+#include "core/result.h"
 #include "window_shell/plugin.h"
 
 namespace orvessa::plugin_args {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "backend/argument_reader.h"
-#include "backend/task_runtime.h"
+#include "core/task_runtime.h"
 #include "support/captured_stdout.h"
 #include "support/recorded_call.h"
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "backend/task_runtime.h"
+#include "core/task_runtime.h"
 #include "support/captured_stdout.h"
 #include "support/recorded_call.h"
 #include "support/temp_folder.h"

@@ -10,7 +10,7 @@
 
 #include "backend/blob.h"
 #include "backend/key_text.h"
-#include "backend/task_runtime.h"
+#include "core/task_runtime.h"
 #include "support/captured_stdout.h"
 #include "support/recorded_call.h"
 

@@ -40,7 +40,7 @@ ShellApp build_app(CommandHandler handler) {
   AppBuilder builder;
   builder.plugin(std::make_unique<EchoPlugin>());
   builder.invoke_handler(std::move(handler));
-  auto app = builder.build(build_application_context());
+  auto app = builder.build(build_context_without_page());
   if (!app) throw std::runtime_error(app.error());
   return std::move(app).value();
 }

@@ -1,4 +1,4 @@
-#include "context/web_address.h"
+#include "window_shell/web_address.h"
 
 #include <cctype>
 

@@ -8,6 +8,8 @@
 #include <set>
 #include <string>
 
+#include "context/access_manifests.h"
+
 namespace orvessa {
 namespace {
 

@@ -1,4 +1,4 @@
-#include "context/semantic_version.h"
+#include "window_shell/semantic_version.h"
 
 #include <limits>
 

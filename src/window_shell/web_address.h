@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "backend/result.h"
+#include "core/result.h"
 
 namespace orvessa {
 

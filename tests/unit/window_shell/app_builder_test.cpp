@@ -5,19 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "backend/app_state.h"
-#include "backend/task_runtime.h"
+#include "context/application_context.h"
+#include "core/task_runtime.h"
 #include "window_shell/app_builder.h"
 
 namespace orvessa {
 namespace {
 
-ApplicationContext small_context() {
-  ApplicationContext context;
-  context.configuration = make_app_configuration();
-  context.product = make_product_info();
-  return context;
-}
+// Any type will do as managed state.
+struct SampleState {
+  int value = 0;
+};
 
 // Records the order of initialisation and the settings each plug-in saw.
 class RecordingPlugin : public Plugin {
@@ -40,13 +38,13 @@ class RecordingPlugin : public Plugin {
 
 TEST(ManagedState, KeepsOneValuePerTypeAndRefusesASecond) {
   ManagedState state;
-  auto first = std::make_unique<AppState>();
-  AppState* kept = first.get();
+  auto first = std::make_unique<SampleState>();
+  SampleState* kept = first.get();
   ASSERT_TRUE(state.manage(std::move(first)).ok());
-  const auto second = state.manage(std::make_unique<AppState>());
+  const auto second = state.manage(std::make_unique<SampleState>());
   EXPECT_FALSE(second.ok());
   EXPECT_NE(second.error().find("already managed"), std::string::npos);
-  EXPECT_EQ(state.find<AppState>(), kept);
+  EXPECT_EQ(state.find<SampleState>(), kept);
   EXPECT_EQ(state.size(), 1u);
   EXPECT_EQ(state.find<int>(), nullptr);
   EXPECT_TRUE(state.manage(std::make_unique<int>(7)).ok());
@@ -55,7 +53,7 @@ TEST(ManagedState, KeepsOneValuePerTypeAndRefusesASecond) {
 
 TEST(AppBuilder, InitialisesPluginsInRegistrationOrderWithTheirSettings) {
   std::vector<std::string> log;
-  auto context = small_context();
+  auto context = build_context_without_page();
   context.configuration.plugins["fs"] = nlohmann::json{{"scope", "x"}};
   AppBuilder builder;
   builder.plugin(std::make_unique<RecordingPlugin>("dialog", log))
@@ -80,7 +78,7 @@ TEST(AppBuilder, RefusesAPluginThatFailsOrIsRegisteredTwice) {
     builder.plugin(std::make_unique<RecordingPlugin>("dialog", log))
         .plugin(std::make_unique<RecordingPlugin>("fs", log, true))
         .plugin(std::make_unique<RecordingPlugin>("shell", log));
-    auto app = builder.build(small_context());
+    auto app = builder.build(build_context_without_page());
     ASSERT_FALSE(app.ok());
     EXPECT_EQ(app.error(), "plug-in fs failed to initialise: settings refused");
     EXPECT_EQ(log.size(), 2u) << "initialisation stops at the failing plug-in";
@@ -88,14 +86,14 @@ TEST(AppBuilder, RefusesAPluginThatFailsOrIsRegisteredTwice) {
   {
     AppBuilder builder;
     builder.plugin(std::make_unique<RecordingPlugin>("fs", log)).plugin(std::make_unique<RecordingPlugin>("fs", log));
-    auto app = builder.build(small_context());
+    auto app = builder.build(build_context_without_page());
     ASSERT_FALSE(app.ok());
     EXPECT_EQ(app.error(), "plug-in fs is registered twice");
   }
   {
     AppBuilder builder;
     builder.plugin(std::make_unique<RecordingPlugin>("window", log));
-    auto app = builder.build(small_context());
+    auto app = builder.build(build_context_without_page());
     ASSERT_FALSE(app.ok());
     EXPECT_EQ(app.error(), "plug-in window is registered twice") << "a core plug-in's name is taken";
   }
@@ -103,14 +101,14 @@ TEST(AppBuilder, RefusesAPluginThatFailsOrIsRegisteredTwice) {
 
 TEST(AppBuilder, HandsOverStateHandlerAndATaskRuntime) {
   AppBuilder builder;
-  ASSERT_TRUE(builder.manage(std::make_unique<AppState>()).ok());
-  EXPECT_FALSE(builder.manage(std::make_unique<AppState>()).ok());
+  ASSERT_TRUE(builder.manage(std::make_unique<SampleState>()).ok());
+  EXPECT_FALSE(builder.manage(std::make_unique<SampleState>()).ok());
   int calls = 0;
   builder.invoke_handler([&calls](CommandCall&, CommandServices& services) {
     ++calls;
-    return services.state.contains<AppState>();
+    return services.state.contains<SampleState>();
   });
-  auto app = builder.build(small_context());
+  auto app = builder.build(build_context_without_page());
   ASSERT_TRUE(app.ok());
   ASSERT_TRUE(app.value().tasks);
   CommandCall call;
@@ -121,7 +119,7 @@ TEST(AppBuilder, HandsOverStateHandlerAndATaskRuntime) {
 
 TEST(AppBuilder, DefaultHandlerHandlesNoName) {
   AppBuilder builder;
-  auto app = builder.build(small_context());
+  auto app = builder.build(build_context_without_page());
   ASSERT_TRUE(app.ok());
   CommandCall call;
   call.command = "set_jwt";
@@ -131,7 +129,7 @@ TEST(AppBuilder, DefaultHandlerHandlesNoName) {
 
 TEST(AppBuilder, MakesTheDefaultMenuWithProductNameAboutAndQuit) {
   AppBuilder builder;
-  auto app = builder.build(small_context());
+  auto app = builder.build(build_context_without_page());
   ASSERT_TRUE(app.ok());
   const MenuModel& menu = app.value().menu;
   EXPECT_EQ(menu.about, (AboutInfo{"Orvessa", "0.1.0"}));

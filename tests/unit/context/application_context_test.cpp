@@ -18,7 +18,7 @@ TEST(ApplicationContext, HoldsTheConfigurationProductAndIcon) {
   EXPECT_EQ(window.title, context.product.name);
   EXPECT_EQ(to_string(context.product.version), "0.1.0");
   EXPECT_EQ(context.default_window_icon.size(), 4096u);
-  EXPECT_EQ(default_window_icon_size * default_window_icon_size * 4, 4096);
+  EXPECT_EQ(kDefaultWindowIconSide * kDefaultWindowIconSide * 4, 4096);
   EXPECT_FALSE(context.application_icon);
   EXPECT_FALSE(context.page_global_scripts);
   EXPECT_EQ(context.pattern, PagePattern::plain);

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "backend/task_spawner.h"
+#include "core/task_spawner.h"
 
 namespace orvessa {
 

@@ -13,7 +13,7 @@ struct Pixel {
 };
 
 Pixel pixel_at(std::span<const std::uint8_t> rgba, std::size_t x, std::size_t y) {
-  const std::size_t at = (y * static_cast<std::size_t>(kWindowIconSide) + x) * 4;
+  const std::size_t at = (y * static_cast<std::size_t>(kDefaultWindowIconSide) + x) * 4;
   return {rgba[at], rgba[at + 1], rgba[at + 2], rgba[at + 3]};
 }
 

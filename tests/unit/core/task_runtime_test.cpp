@@ -1,4 +1,4 @@
-#include "backend/task_runtime.h"
+#include "core/task_runtime.h"
 
 #include <atomic>
 #include <chrono>
