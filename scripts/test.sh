@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with warnings as errors and runs every test, then the unit and integration
-# tests again under AddressSanitizer + UndefinedBehaviorSanitizer and under ThreadSanitizer.
+# tests again under AddressSanitizer + UndefinedBehaviorSanitizer and under ThreadSanitizer. The
+# sanitizer builds leave out only the GTK/WebKit/libsecret layer and the page (ORVESSA_BUILD_APP=OFF):
+# core, backend, the shell's router, resolver and plug-ins, and the context all run under both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
@@ -14,5 +16,9 @@ for sanitizer in address,undefined thread; do
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVESSA_WARNINGS_AS_ERRORS=ON \
     -DORVESSA_BUILD_APP=OFF -DORVESSA_BUILD_BENCH=OFF -DORVESSA_SANITIZE="$sanitizer"
   cmake --build "$dir" -j "$jobs"
+  for required in task_runtime_test dispatch_test call_router_test access_resolver_test app_builder_test \
+      plugins_test access_grants_test access_manifests_test asset_table_test configuration_test; do
+    [ -x "$dir/tests/$required" ] || { echo "the $sanitizer build lacks $required" >&2; exit 1; }
+  done
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L 'unit|integration'
 done

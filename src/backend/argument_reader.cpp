@@ -14,16 +14,17 @@ Failure wrapped(const CommandCall& call, std::string_view key, const std::string
 // The member under key, or the wrapped error for a bytes payload or a missing key.
 Result<const nlohmann::json*> find_argument(const CommandCall& call, std::string_view key) {
   const auto* json = std::get_if<nlohmann::json>(&call.arguments);
+  const auto refused = [&](std::string_view why) {
+    return wrapped(call, key, "command " + call.command + " " + std::string(why));
+  };
   if (json == nullptr) {
-    return wrapped(call, key,
-                   "command " + call.command + " expected a value for key " + std::string(key) +
-                       " but the IPC call used a bytes payload");
+    return refused("expected a value for key " + std::string(key) + " but the IPC call used a bytes payload");
   }
   if (json->is_object()) {
     const auto found = json->find(key);
     if (found != json->end()) return &*found;
   }
-  return wrapped(call, key, "command " + call.command + " missing required key " + std::string(key));
+  return refused("missing required key " + std::string(key));
 }
 
 }  // namespace
@@ -33,7 +34,7 @@ Result<std::string> read_text_argument(const CommandCall& call, std::string_view
   if (!found) return found.failure();
   const nlohmann::json& value = *found.value();
   if (!value.is_string()) {
-    return wrapped(call, key, "invalid type: " + describe_json_value(value) + ", expected a string");
+    return wrapped(call, key, invalid_type_text(value, "a string"));
   }
   return value.get<std::string>();
 }

@@ -86,6 +86,9 @@ std::string debug_char_form(char32_t code, bool escape_single_quote, bool escape
   return out;
 }
 
+namespace {
+
+// The debug form of a text in double quotes, e.g. "a\"b\n" -> "\"a\\\"b\\n\"".
 std::string debug_string_form(std::string_view utf8) {
   const std::string text = to_valid_utf8(utf8);
   std::string out = "\"";
@@ -95,6 +98,8 @@ std::string debug_string_form(std::string_view utf8) {
   out += '"';
   return out;
 }
+
+}  // namespace
 
 std::string float_text(double value) {
   if (std::isnan(value)) return "NaN";
@@ -166,6 +171,10 @@ std::string describe_json_value(const nlohmann::json& value) {
     case Type::binary: return "byte array";
   }
   return "null";
+}
+
+std::string invalid_type_text(const nlohmann::json& found, std::string_view expected) {
+  return "invalid type: " + describe_json_value(found) + ", expected " + std::string(expected);
 }
 
 std::string compact_json_text(const nlohmann::ordered_json& value) {

@@ -31,19 +31,18 @@ std::string byte_char_form(std::uint8_t byte) {
 
 Result<Bytes> decode_key_text(std::string_view text) {
   if (text.size() % 2 != 0) return fail("Odd number of digits");
+  const auto invalid_at = [](std::uint8_t byte, std::size_t position) {
+    return fail("Invalid character " + byte_char_form(byte) + " at position " + std::to_string(position));
+  };
   Bytes key;
   key.reserve(text.size() / 2);
   for (std::size_t position = 0; position < text.size(); position += 2) {
     const auto high_byte = static_cast<std::uint8_t>(text[position]);
     const auto low_byte = static_cast<std::uint8_t>(text[position + 1]);
     const int high = digit_value(high_byte);
-    if (high < 0) {
-      return fail("Invalid character " + byte_char_form(high_byte) + " at position " + std::to_string(position));
-    }
+    if (high < 0) return invalid_at(high_byte, position);
     const int low = digit_value(low_byte);
-    if (low < 0) {
-      return fail("Invalid character " + byte_char_form(low_byte) + " at position " + std::to_string(position + 1));
-    }
+    if (low < 0) return invalid_at(low_byte, position + 1);
     key.push_back(static_cast<std::uint8_t>(high * 16 + low));
   }
   return key;

@@ -9,7 +9,11 @@ namespace orvessa {
 namespace {
 
 Failure invalid_type(const nlohmann::json& found, std::string_view expected) {
-  return fail("invalid type: " + describe_json_value(found) + ", expected " + std::string(expected));
+  return fail(invalid_type_text(found, expected));
+}
+
+Failure invalid_length(std::size_t length, std::string_view expected) {
+  return fail("invalid length " + std::to_string(length) + ", expected " + std::string(expected));
 }
 
 Result<std::string> read_text_field(const nlohmann::json& value) {
@@ -57,7 +61,7 @@ Result<PinataFile> read_from_object(const nlohmann::json& object) {
 
 Result<PinataFile> read_from_array(const nlohmann::json& array) {
   const auto too_short = [](std::size_t length) {
-    return fail("invalid length " + std::to_string(length) + ", expected struct PinataFile with 3 elements");
+    return invalid_length(length, "struct PinataFile with 3 elements");
   };
   PinataFile file;
   if (array.empty()) return too_short(0);
@@ -73,7 +77,7 @@ Result<PinataFile> read_from_array(const nlohmann::json& array) {
   if (!modified) return modified.failure();
   file.modified = modified.value();
   if (array.size() > 3) {
-    return fail("invalid length " + std::to_string(array.size()) + ", expected fewer elements in array");
+    return invalid_length(array.size(), "fewer elements in array");
   }
   return file;
 }

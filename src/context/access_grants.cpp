@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "window_shell/plugin_key.h"
+
 namespace orvessa {
 namespace {
 
@@ -114,7 +116,7 @@ class Resolution {
 }  // namespace
 
 std::string command_key(std::string_view manifest_key, std::string_view command) {
-  return "plugin:" + std::string(plugin_name(manifest_key)) + "|" + std::string(command);
+  return plugin_key(plugin_name(manifest_key), command);
 }
 
 Result<AccessGrants> resolve_capability(const Capability& capability, const AccessManifestSet& manifests) {

@@ -1,6 +1,11 @@
 #include "context/configuration.h"
 
 namespace orvessa {
+
+RequiredParseError::RequiredParseError(std::string_view what, std::string_view text, const std::string& why)
+    : std::runtime_error("required parse of the " + std::string(what) + " \"" + std::string(text) +
+                         "\" failed: " + why) {}
+
 namespace {
 
 WindowConfig main_window(std::string_view title) {
@@ -13,9 +18,7 @@ WindowConfig main_window(std::string_view title) {
 
 WebAddress required_address(std::string_view text) {
   auto parsed = parse_web_address(text);
-  if (!parsed)
-    throw RequiredParseError("required parse of the development server address \"" + std::string(text) +
-                             "\" failed: " + parsed.error());
+  if (!parsed) throw RequiredParseError("development server address", text, parsed.error());
   return std::move(parsed).value();
 }
 

@@ -2,6 +2,7 @@
 // The built-in configuration: the shell's configuration record filled from constants compiled into
 // the program, and the texts among them that must parse.
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "window_shell/configuration.h"
@@ -12,6 +13,8 @@ namespace orvessa {
 class RequiredParseError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  // "required parse of the WHAT \"TEXT\" failed: WHY"
+  RequiredParseError(std::string_view what, std::string_view text, const std::string& why);
 };
 
 // The built-in texts that are parsed while building. Tests and the test build hand in others to

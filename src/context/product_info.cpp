@@ -4,9 +4,7 @@ namespace orvessa {
 
 ProductInfo make_product_info(const BuiltInTexts& texts) {
   auto version = parse_semantic_version(texts.version);
-  if (!version)
-    throw RequiredParseError("required parse of the version \"" + std::string(texts.version) +
-                             "\" failed: " + version.error());
+  if (!version) throw RequiredParseError("version", texts.version, version.error());
   ProductInfo info;
   info.name = std::string(texts.product_name);
   info.version = std::move(version).value();

@@ -4,10 +4,10 @@
 #include <string>
 #include <utility>
 
+#include "window_shell/plugin_key.h"
+
 namespace orvessa {
 namespace {
-
-constexpr std::string_view kPluginPrefix = "plugin:";
 
 // A remote grant never matches: the shell answers calls from its own page only. Web views carry
 // the label of their window here, so a web-view pattern is matched against it too.
@@ -32,14 +32,12 @@ AccessResolver::AccessResolver(AccessManifestSet manifests, AccessGrants grants)
       grants_(std::move(grants)),
       has_app_manifest_(manifests_.find(kAppManifestKey) != manifests_.end()) {}
 
-Status AccessResolver::check(std::string_view command_key, std::string_view window_label,
-                             bool from_local_page) const {
-  if (!command_key.starts_with(kPluginPrefix) && !has_app_manifest_) return Done{};
+Status AccessResolver::check(std::string_view command_key, std::string_view window_label) const {
+  if (!is_plugin_key(command_key) && !has_app_manifest_) return Done{};
   const auto refused = [&](std::string_view why) {
     return fail(std::string(command_key) + " not allowed on window '" + std::string(window_label) + "'" +
                 std::string(why));
   };
-  if (!from_local_page) return refused(": the calling page is not the application's own");
   if (any_grant_matches(grants_.denied_commands, command_key, window_label)) return refused(": it is denied");
   if (!any_grant_matches(grants_.allowed_commands, command_key, window_label)) return refused("");
   return Done{};

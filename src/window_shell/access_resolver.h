@@ -1,7 +1,7 @@
 #pragma once
-// Holds the page's calls of plug-in commands ("plugin:NAME|COMMAND") against the grants. It owns
-// the permission manifests and the resolved grants; both are read-only once it is made, so any
-// thread may consult it.
+// Holds the page's calls against the grants: the one access decision of every call. It owns the
+// permission manifests and the resolved grants; both are read-only once it is made, so any thread
+// may consult it.
 #include <string_view>
 
 #include "core/result.h"
@@ -14,11 +14,12 @@ class AccessResolver {
   AccessResolver() = default;  // no data: refuses every plug-in call
   AccessResolver(AccessManifestSet manifests, AccessGrants grants);
 
-  // Allowed: the call comes from the application's own page, a grant of the key matches the
-  // window label, and no denial of the key does. Otherwise a failure naming the command and the
-  // window. Names without the "plugin:" prefix are the application's own commands: they stand
-  // outside the grants unless an application manifest ("__app-acl__") exists, which it does not.
-  Status check(std::string_view command_key, std::string_view window_label, bool from_local_page) const;
+  // Allowed: a grant of the key matches the window label and no denial of the key does; otherwise
+  // a failure naming the command and the window. The caller has made sure that the call comes
+  // from the application's own page. The application's own commands (names that are not
+  // "plugin:NAME|COMMAND") stand outside the grants unless an application manifest
+  // (kAppManifestKey) exists; the built-in data has none.
+  Status check(std::string_view command_key, std::string_view window_label) const;
 
   bool has_app_manifest() const { return has_app_manifest_; }
   const AccessManifestSet& manifests() const { return manifests_; }

@@ -35,19 +35,23 @@ Result<ShellApp> AppBuilder::build(ApplicationContext context) {
   plugins_ = make_core_plugins();
   for (auto& plugin : registered) plugins_.push_back(std::move(plugin));
 
+  const auto refused = [](const Plugin& plugin, const std::string& why) {
+    return fail("plug-in " + std::string(plugin.name()) + " " + why);
+  };
   std::set<std::string, std::less<>> names;
   for (const auto& plugin : plugins_) {
     if (!plugin) return fail("a plug-in slot is empty");
-    if (!names.emplace(plugin->name()).second)
-      return fail("plug-in " + std::string(plugin->name()) + " is registered twice");
+    if (!names.emplace(plugin->name()).second) return refused(*plugin, "is registered twice");
   }
 
-  static const nlohmann::json no_settings;  // immutable null
+  static const nlohmann::json kNoSettings;  // immutable null
   const auto& settings = context.configuration.plugins;
   for (const auto& plugin : plugins_) {
     const auto found = settings.find(std::string(plugin->name()));
-    auto status = plugin->initialise(found == settings.end() ? no_settings : found->second);
-    if (!status) return fail("plug-in " + std::string(plugin->name()) + " failed to initialise: " + status.error());
+    const PluginSetup setup{found == settings.end() ? kNoSettings : found->second,
+                            context.resolver.global_scope(plugin->name())};
+    auto status = plugin->initialise(setup);
+    if (!status) return refused(*plugin, "failed to initialise: " + status.error());
   }
 
   ShellApp app;

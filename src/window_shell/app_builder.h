@@ -31,8 +31,9 @@ class AppBuilder {
   AppBuilder& task_runtime(std::unique_ptr<TaskSpawner> runtime);
 
   // Adds the shell's core plug-ins (app, event, image, menu, path, resources, tray, webview,
-  // window) before the registered ones, initialises all in order with their settings from the configuration's plug-in
-  // section (null where it has none), makes the default menu, and hands everything over.
+  // window) before the registered ones, initialises all in order with their settings from the
+  // configuration's plug-in section and their global scope from the context's grants, makes the
+  // default menu, and hands everything over.
   // Fails on a plug-in name registered twice or a plug-in that fails to initialise; the builder
   // is spent either way.
   Result<ShellApp> build(ApplicationContext context);

@@ -9,6 +9,7 @@
 
 #include "core/command_call.h"
 #include "core/result.h"
+#include "window_shell/permissions.h"
 
 namespace orvessa {
 
@@ -21,13 +22,18 @@ struct PluginCall {
   CallResponder responder;       // answer exactly once (possibly later, from the main thread)
 };
 
+// What a plug-in is set up with when the application is built.
+struct PluginSetup {
+  const nlohmann::json& settings;    // its entry of the configuration's plug-in section (null: none)
+  const AccessScope* global_scope;   // its global scope from the grants (null: none)
+};
+
 class Plugin {
  public:
   virtual ~Plugin() = default;
   virtual std::string_view name() const = 0;
-  // Called once, in registration order, when the application is built; settings is the plug-in's
-  // entry of the configuration's plug-in section (null when it has none).
-  virtual Status initialise(const nlohmann::json& settings) = 0;
+  // Called once, in registration order, when the application is built.
+  virtual Status initialise(const PluginSetup& setup) = 0;
   // Runs on the main thread. Answers the call (now or later).
   virtual void handle(PluginCall call, ShellServices& services) = 0;
 };

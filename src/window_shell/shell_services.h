@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/result.h"
-#include "window_shell/permissions.h"
 
 namespace orvessa {
 
@@ -123,10 +122,6 @@ class ShellServices {
   virtual Status toggle_devtools(std::string_view label) {
     return fail("developer tools are not available for window '" + std::string(label) + "'");
   }
-
-  // The plug-in's global scope from the grants (AccessResolver::global_scope), or nothing. A
-  // plug-in that checks paths against a scope refuses every path when there is none.
-  virtual const AccessScope* plugin_scope(std::string_view /*plugin*/) const { return nullptr; }
 };
 
 }  // namespace orvessa

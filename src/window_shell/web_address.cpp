@@ -25,17 +25,22 @@ bool has_forbidden_char(std::string_view text) {
   return false;
 }
 
+constexpr std::string_view kRelative = "relative URL without a base";
+constexpr std::string_view kInvalidPort = "invalid port number";
+
+Failure refused(std::string_view why) { return fail(std::string(why)); }
+
 }  // namespace
 
 Result<WebAddress> parse_web_address(std::string_view text) {
-  if (text.empty()) return fail("relative URL without a base");
+  if (text.empty()) return refused(kRelative);
   if (has_forbidden_char(text)) return fail("invalid character in URL");
 
   const auto colon = text.find(':');
-  if (colon == std::string_view::npos || colon == 0) return fail("relative URL without a base");
+  if (colon == std::string_view::npos || colon == 0) return refused(kRelative);
   WebAddress address;
   for (std::size_t i = 0; i < colon; ++i) {
-    if (!is_scheme_char(text[i], i == 0)) return fail("relative URL without a base");
+    if (!is_scheme_char(text[i], i == 0)) return refused(kRelative);
     address.scheme += lower(text[i]);
   }
   auto rest = text.substr(colon + 1);
@@ -55,9 +60,9 @@ Result<WebAddress> parse_web_address(std::string_view text) {
     if (!port_text.empty()) {
       unsigned long value = 0;
       for (char c : port_text) {
-        if (c < '0' || c > '9') return fail("invalid port number");
+        if (c < '0' || c > '9') return refused(kInvalidPort);
         value = value * 10 + static_cast<unsigned long>(c - '0');
-        if (value > 65535) return fail("invalid port number");
+        if (value > 65535) return refused(kInvalidPort);
       }
       address.port = static_cast<std::uint16_t>(value);
     }

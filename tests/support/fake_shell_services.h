@@ -80,15 +80,11 @@ class FakeServices : public ShellServices {
     toggled.emplace_back(label);
     return Done{};
   }
-  const AccessScope* plugin_scope(std::string_view plugin) const override {
-    return plugin == "fs" && fs_scope ? &*fs_scope : nullptr;
-  }
 
   FakeDialogs fake_dialogs;
   FakeLinks fake_links;
   WindowState main;
   std::vector<std::string> toggled;
-  std::optional<AccessScope> fs_scope;
 };
 
 // One call and where its answer lands.

@@ -54,6 +54,12 @@ CallResponder make_responder(WebKitScriptMessageReply* reply, JSCContext* contex
   });
 }
 
+// True when the view's main frame shows the application's own page.
+bool shows_app_page(WebKitWebView* view) {
+  const char* uri = webkit_web_view_get_uri(view);
+  return uri != nullptr && is_app_origin_uri(uri);
+}
+
 gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   auto* endpoint = static_cast<BridgeEndpoint*>(data);
   auto message_json = read_app_page_message(*endpoint, message, reply);
@@ -69,16 +75,12 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
   const auto args = parsed.find("args");
   call.arguments = (args == parsed.end() || args->is_null()) ? nlohmann::json::object() : std::move(*args);
   call.responder = make_responder(reply, jsc_value_get_context(message));
-  route_call(*endpoint->app, std::move(call), CallOrigin{endpoint->window_label, true});
+  // The origin is checked once, here where the message arrives (read_app_page_message).
+  route_call(*endpoint->app, std::move(call), endpoint->window_label);
   return TRUE;
 }
 
 }  // namespace
-
-bool shows_app_page(WebKitWebView* view) {
-  const char* uri = webkit_web_view_get_uri(view);
-  return uri != nullptr && is_app_origin_uri(uri);
-}
 
 std::optional<nlohmann::json> read_app_page_message(const BridgeEndpoint& endpoint, JSCValue* message,
                                                     WebKitScriptMessageReply* reply) {

@@ -23,9 +23,6 @@ struct BridgeEndpoint {
 // credential facility (credentials_bridge.h) is attached with it.
 void attach_command_bridge(WebKitUserContentManager* manager, BridgeEndpoint* endpoint);
 
-// True when the view's main frame shows the application's own page.
-bool shows_app_page(WebKitWebView* view);
-
 // The JSON of a message that the application's own page posted to one of its handlers. Nothing,
 // with the call already refused, when the view shows any other page; a discarded value when the
 // message is not JSON.

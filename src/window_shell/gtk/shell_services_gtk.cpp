@@ -94,8 +94,4 @@ Status GtkShellServices::toggle_maximize(std::string_view label) {
   return Done{};
 }
 
-const AccessScope* GtkShellServices::plugin_scope(std::string_view plugin) const {
-  return app_.context.resolver.global_scope(plugin);
-}
-
 }  // namespace orvessa

@@ -1,6 +1,6 @@
 #pragma once
 // The platform services the plug-ins use, on GTK: dialogs and the link opener passed in, the
-// windows' state read from the live GtkWindows, the application's identity and the grants' scopes.
+// windows' state read from the live GtkWindows, and the application's identity.
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +25,6 @@ class GtkShellServices final : public ShellServices {
   std::vector<std::string> window_labels() const override;
   std::optional<WindowState> window_state(std::string_view label) const override;
   Status toggle_maximize(std::string_view label) override;
-  const AccessScope* plugin_scope(std::string_view plugin) const override;
 
  private:
   const ShellWindow* find(std::string_view label) const;

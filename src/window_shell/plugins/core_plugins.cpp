@@ -28,7 +28,7 @@ class CorePlugin final : public Plugin {
   CorePlugin(std::string_view name, CommandTable commands) : name_(name), commands_(std::move(commands)) {}
 
   std::string_view name() const override { return name_; }
-  Status initialise(const json&) override { return Done{}; }
+  Status initialise(const PluginSetup&) override { return Done{}; }
 
   void handle(PluginCall call, ShellServices& services) override {
     const auto found = commands_.find(call.command);

@@ -11,16 +11,15 @@ using namespace plugin_args;
 constexpr std::string_view kName = "dialog";
 
 Result<std::vector<DialogFileFilter>> read_filters(const nlohmann::json& options) {
+  const auto invalid = [] { return fail("invalid argument filters: expected a list of {name, extensions}"); };
   std::vector<DialogFileFilter> filters;
   if (!options.contains("filters") || options["filters"].is_null()) return filters;
   const nlohmann::json& list = options["filters"];
-  if (!list.is_array()) return fail("invalid argument filters: expected a list of {name, extensions}");
+  if (!list.is_array()) return invalid();
   for (const auto& item : list) {
     auto name = required_text(item, "name");
     auto extensions = required_texts(item, "extensions");
-    if (!item.is_object() || !name || !extensions) {
-      return fail("invalid argument filters: expected a list of {name, extensions}");
-    }
+    if (!item.is_object() || !name || !extensions) return invalid();
     filters.push_back({std::move(name).value(), std::move(extensions).value()});
   }
   return filters;
@@ -43,10 +42,61 @@ Status read_common(const nlohmann::json& options, Options& into) {
 // The responder moves into the dialog's callback, which std::function needs to be copyable.
 std::shared_ptr<PluginCall> hold(PluginCall& call) { return std::make_shared<PluginCall>(std::move(call)); }
 
+// The "options" object of open: directory, multiple, title, defaultPath, filters
+// ([{name, extensions}]). Fails naming a member of the wrong kind.
+Result<OpenDialogOptions> read_open_options(const nlohmann::json& options) {
+  OpenDialogOptions result;
+  auto directory = optional_flag(options, "directory");
+  if (!directory) return directory.failure();
+  auto multiple = optional_flag(options, "multiple");
+  if (!multiple) return multiple.failure();
+  result.directory = directory.value().value_or(false);
+  result.multiple = multiple.value().value_or(false);
+  if (Status common = read_common(options, result); !common) return common.failure();
+  return result;
+}
+
+Result<SaveDialogOptions> read_save_options(const nlohmann::json& options) {
+  SaveDialogOptions result;
+  if (Status common = read_common(options, result); !common) return common.failure();
+  return result;
+}
+
+// message, title, kind ("info", "warning", "error"), okLabel and cancelLabel.
+Result<MessageDialogOptions> read_message_options(const nlohmann::json& arguments, MessageButtons buttons) {
+  MessageDialogOptions result;
+  result.buttons = buttons;
+  auto text = required_text(arguments, "message");
+  if (!text) return text.failure();
+  result.message = std::move(text).value();
+  auto title = optional_text(arguments, "title");
+  if (!title) return title.failure();
+  auto kind = optional_text(arguments, "kind");
+  if (!kind) return kind.failure();
+  auto ok_label = optional_text(arguments, "okLabel");
+  if (!ok_label) return ok_label.failure();
+  auto cancel_label = optional_text(arguments, "cancelLabel");
+  if (!cancel_label) return cancel_label.failure();
+  result.title = std::move(title).value();
+  result.ok_label = std::move(ok_label).value();
+  result.cancel_label = std::move(cancel_label).value();
+  const std::string kind_text = kind.value().value_or("info");
+  if (kind_text == "info") {
+    result.kind = MessageKind::info;
+  } else if (kind_text == "warning") {
+    result.kind = MessageKind::warning;
+  } else if (kind_text == "error") {
+    result.kind = MessageKind::error;
+  } else {
+    return fail("invalid argument kind: expected \"info\", \"warning\" or \"error\", not \"" + kind_text + "\"");
+  }
+  return result;
+}
+
 class DialogPlugin final : public Plugin {
  public:
   std::string_view name() const override { return kName; }
-  Status initialise(const nlohmann::json&) override { return Done{}; }
+  Status initialise(const PluginSetup&) override { return Done{}; }
 
   void handle(PluginCall call, ShellServices& services) override {
     if (call.command == "open") return open(call, services);
@@ -97,54 +147,6 @@ class DialogPlugin final : public Plugin {
 };
 
 }  // namespace
-
-Result<OpenDialogOptions> read_open_options(const nlohmann::json& options) {
-  OpenDialogOptions result;
-  auto directory = optional_flag(options, "directory");
-  if (!directory) return directory.failure();
-  auto multiple = optional_flag(options, "multiple");
-  if (!multiple) return multiple.failure();
-  result.directory = directory.value().value_or(false);
-  result.multiple = multiple.value().value_or(false);
-  if (Status common = read_common(options, result); !common) return common.failure();
-  return result;
-}
-
-Result<SaveDialogOptions> read_save_options(const nlohmann::json& options) {
-  SaveDialogOptions result;
-  if (Status common = read_common(options, result); !common) return common.failure();
-  return result;
-}
-
-Result<MessageDialogOptions> read_message_options(const nlohmann::json& arguments, MessageButtons buttons) {
-  MessageDialogOptions result;
-  result.buttons = buttons;
-  auto text = required_text(arguments, "message");
-  if (!text) return text.failure();
-  result.message = std::move(text).value();
-  auto title = optional_text(arguments, "title");
-  if (!title) return title.failure();
-  auto kind = optional_text(arguments, "kind");
-  if (!kind) return kind.failure();
-  auto ok_label = optional_text(arguments, "okLabel");
-  if (!ok_label) return ok_label.failure();
-  auto cancel_label = optional_text(arguments, "cancelLabel");
-  if (!cancel_label) return cancel_label.failure();
-  result.title = std::move(title).value();
-  result.ok_label = std::move(ok_label).value();
-  result.cancel_label = std::move(cancel_label).value();
-  const std::string kind_text = kind.value().value_or("info");
-  if (kind_text == "info") {
-    result.kind = MessageKind::info;
-  } else if (kind_text == "warning") {
-    result.kind = MessageKind::warning;
-  } else if (kind_text == "error") {
-    result.kind = MessageKind::error;
-  } else {
-    return fail("invalid argument kind: expected \"info\", \"warning\" or \"error\", not \"" + kind_text + "\"");
-  }
-  return result;
-}
 
 PluginPtr make_dialog_plugin() { return std::make_unique<DialogPlugin>(); }
 

@@ -69,29 +69,33 @@ Result<std::vector<std::string>> named_paths(const FsCommand& command, const nlo
 class FsPlugin final : public Plugin {
  public:
   std::string_view name() const override { return kName; }
-  Status initialise(const nlohmann::json&) override { return Done{}; }
+  Status initialise(const PluginSetup& setup) override {
+    scope_ = fs_scope_from(setup.global_scope);
+    return Done{};
+  }
 
-  void handle(PluginCall call, ShellServices& services) override { answer(call, kName, run(call, services)); }
+  void handle(PluginCall call, ShellServices&) override { answer(call, kName, run(call)); }
 
  private:
-  static Result<nlohmann::json> run(const PluginCall& call, const ShellServices& services) {
+  Result<nlohmann::json> run(const PluginCall& call) const {
     const FsCommand* command = find_command(call.command);
     if (command == nullptr) return not_implemented();
     if (command->takes == Takes::resource) {
       const bool has_rid = call.arguments.is_object() && call.arguments.contains("rid") &&
                            call.arguments["rid"].is_number_integer();
-      if (!has_rid) return fail("missing required argument rid");
+      if (!has_rid) return missing_argument("rid");
       return fail("unknown resource id " + call.arguments["rid"].dump());
     }
     auto paths = named_paths(*command, call.arguments);
     if (!paths) return paths.failure();
-    const FsScope scope = fs_scope_from(services.plugin_scope(kName));
     for (const std::string& path : paths.value()) {
-      if (Status allowed = check_fs_path(scope, path); !allowed) return allowed.failure();
+      if (Status allowed = check_fs_path(scope_, path); !allowed) return allowed.failure();
     }
     // Only reachable through a grant with a path scope, which this build has none of.
     return not_implemented();
   }
+
+  FsScope scope_;  // from the grants, taken when the plug-in is set up
 };
 
 }  // namespace

@@ -1,7 +1,12 @@
 #include "window_shell/plugins/plugin_arguments.h"
 
+#include "window_shell/plugin_key.h"
+
 namespace orvessa::plugin_args {
 namespace {
+
+constexpr std::string_view kText = "a text";
+constexpr std::string_view kTexts = "a list of texts";
 
 Failure wrong_kind(std::string_view key, std::string_view kind) {
   return fail("invalid argument " + std::string(key) + ": expected " + std::string(kind));
@@ -16,14 +21,12 @@ const nlohmann::json* member(const nlohmann::json& object, std::string_view key)
 
 }  // namespace
 
-std::string call_key(std::string_view plugin, std::string_view command) {
-  return "plugin:" + std::string(plugin) + "|" + std::string(command);
-}
+Failure missing_argument(std::string_view key) { return fail("missing required argument " + std::string(key)); }
 
 Result<std::optional<std::string>> optional_text(const nlohmann::json& object, std::string_view key) {
   const nlohmann::json* value = member(object, key);
   if (value == nullptr) return std::optional<std::string>{};
-  if (!value->is_string()) return wrong_kind(key, "a text");
+  if (!value->is_string()) return wrong_kind(key, kText);
   return std::optional<std::string>{value->get<std::string>()};
 }
 
@@ -36,18 +39,18 @@ Result<std::optional<bool>> optional_flag(const nlohmann::json& object, std::str
 
 Result<std::string> required_text(const nlohmann::json& object, std::string_view key) {
   const nlohmann::json* value = member(object, key);
-  if (value == nullptr) return fail("missing required argument " + std::string(key));
-  if (!value->is_string()) return wrong_kind(key, "a text");
+  if (value == nullptr) return missing_argument(key);
+  if (!value->is_string()) return wrong_kind(key, kText);
   return value->get<std::string>();
 }
 
 Result<std::vector<std::string>> required_texts(const nlohmann::json& object, std::string_view key) {
   const nlohmann::json* value = member(object, key);
-  if (value == nullptr) return fail("missing required argument " + std::string(key));
-  if (!value->is_array()) return wrong_kind(key, "a list of texts");
+  if (value == nullptr) return missing_argument(key);
+  if (!value->is_array()) return wrong_kind(key, kTexts);
   std::vector<std::string> texts;
   for (const auto& item : *value) {
-    if (!item.is_string()) return wrong_kind(key, "a list of texts");
+    if (!item.is_string()) return wrong_kind(key, kTexts);
     texts.push_back(item.get<std::string>());
   }
   return texts;
@@ -64,7 +67,7 @@ void answer(PluginCall& call, std::string_view plugin, const Result<nlohmann::js
   if (result.ok()) {
     call.responder.resolve(result.value().dump());
   } else {
-    call.responder.reject(call_key(plugin, call.command) + ": " + result.error());
+    call.responder.reject(plugin_key(plugin, call.command) + ": " + result.error());
   }
 }
 

@@ -13,8 +13,8 @@
 
 namespace orvessa::plugin_args {
 
-// "plugin:NAME|COMMAND", for error texts.
-std::string call_key(std::string_view plugin, std::string_view command);
+// "missing required argument KEY".
+Failure missing_argument(std::string_view key);
 
 // An absent or null member gives nothing; a member of another kind fails.
 Result<std::optional<std::string>> optional_text(const nlohmann::json& object, std::string_view key);

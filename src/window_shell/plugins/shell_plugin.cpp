@@ -16,26 +16,9 @@ std::string lower(std::string_view text) {
   return out;
 }
 
-class ShellPlugin final : public Plugin {
- public:
-  std::string_view name() const override { return kName; }
-  Status initialise(const nlohmann::json&) override { return Done{}; }
-
-  void handle(PluginCall call, ShellServices& services) override {
-    if (call.command != "open") {
-      // execute, spawn, kill and stdin_write would run programs; this shell offers none.
-      return answer(call, kName, not_implemented());
-    }
-    auto path = required_text(call.arguments, "path");
-    if (!path) return answer(call, kName, path.failure());
-    if (Status allowed = check_openable_address(path.value()); !allowed) return answer(call, kName, allowed.failure());
-    Status opened = services.links().open(path.value());
-    answer(call, kName, opened ? Result<nlohmann::json>(nlohmann::json(nullptr)) : opened.failure());
-  }
-};
-
-}  // namespace
-
+// Accepts "http://HOST...", "https://HOST..." (scheme in any case, a non-empty host) and
+// "mailto:SOMETHING"; refuses everything else, and any address holding a space or a control
+// character, with a text that names the address.
 Status check_openable_address(std::string_view address) {
   const auto refuse = [&] {
     return fail("only http, https and mailto addresses may be opened, not '" + std::string(address) + "'");
@@ -58,6 +41,26 @@ Status check_openable_address(std::string_view address) {
   if (host.empty() || host.front() == ':') return refuse();
   return Done{};
 }
+
+class ShellPlugin final : public Plugin {
+ public:
+  std::string_view name() const override { return kName; }
+  Status initialise(const PluginSetup&) override { return Done{}; }
+
+  void handle(PluginCall call, ShellServices& services) override {
+    if (call.command != "open") {
+      // execute, spawn, kill and stdin_write would run programs; this shell offers none.
+      return answer(call, kName, not_implemented());
+    }
+    auto path = required_text(call.arguments, "path");
+    if (!path) return answer(call, kName, path.failure());
+    if (Status allowed = check_openable_address(path.value()); !allowed) return answer(call, kName, allowed.failure());
+    Status opened = services.links().open(path.value());
+    answer(call, kName, opened ? Result<nlohmann::json>(nlohmann::json(nullptr)) : opened.failure());
+  }
+};
+
+}  // namespace
 
 PluginPtr make_shell_plugin() { return std::make_unique<ShellPlugin>(); }
 

@@ -11,46 +11,43 @@ namespace {
 struct CheckCase {
   const char* key;
   const char* window;
-  bool local;
   const char* error;  // nullptr: allowed
 };
 
 constexpr CheckCase kCases[] = {
-    {"plugin:dialog|open", "main", true, nullptr},
-    {"plugin:dialog|open", "other", true, "plugin:dialog|open not allowed on window 'other'"},
-    {"plugin:dialog|open", "main2", true, "plugin:dialog|open not allowed on window 'main2'"},
-    {"plugin:dialog|open", "Main", true, "plugin:dialog|open not allowed on window 'Main'"},
-    {"plugin:dialog|open", "", true, "plugin:dialog|open not allowed on window ''"},
-    {"plugin:dialog|open", "main", false,
-     "plugin:dialog|open not allowed on window 'main': the calling page is not the application's own"},
+    {"plugin:dialog|open", "main", nullptr},
+    {"plugin:dialog|open", "other", "plugin:dialog|open not allowed on window 'other'"},
+    {"plugin:dialog|open", "main2", "plugin:dialog|open not allowed on window 'main2'"},
+    {"plugin:dialog|open", "Main", "plugin:dialog|open not allowed on window 'Main'"},
+    {"plugin:dialog|open", "", "plugin:dialog|open not allowed on window ''"},
     // Keys outside the grants: other shell and webview commands, unknown plug-ins, near misses.
-    {"plugin:shell|execute", "main", true, "plugin:shell|execute not allowed on window 'main'"},
-    {"plugin:shell|spawn", "main", true, "plugin:shell|spawn not allowed on window 'main'"},
-    {"plugin:webview|create_webview", "main", true, "plugin:webview|create_webview not allowed on window 'main'"},
-    {"plugin:window|set_title", "main", true, "plugin:window|set_title not allowed on window 'main'"},
-    {"plugin:fs|watch", "main", true, "plugin:fs|watch not allowed on window 'main'"},
-    {"plugin:dialog|open ", "main", true, "plugin:dialog|open  not allowed on window 'main'"},
-    {"plugin:core:window|title", "main", true, "plugin:core:window|title not allowed on window 'main'"},
-    {"plugin:nothing|open", "main", true, "plugin:nothing|open not allowed on window 'main'"},
+    {"plugin:shell|execute", "main", "plugin:shell|execute not allowed on window 'main'"},
+    {"plugin:shell|spawn", "main", "plugin:shell|spawn not allowed on window 'main'"},
+    {"plugin:webview|create_webview", "main", "plugin:webview|create_webview not allowed on window 'main'"},
+    {"plugin:window|set_title", "main", "plugin:window|set_title not allowed on window 'main'"},
+    {"plugin:fs|watch", "main", "plugin:fs|watch not allowed on window 'main'"},
+    {"plugin:dialog|open ", "main", "plugin:dialog|open  not allowed on window 'main'"},
+    {"plugin:core:window|title", "main", "plugin:core:window|title not allowed on window 'main'"},
+    {"plugin:nothing|open", "main", "plugin:nothing|open not allowed on window 'main'"},
     // Keys with two grants behave like the others.
-    {"plugin:fs|read_file", "main", true, nullptr},
-    {"plugin:fs|read_text_file_lines_next", "main", true, nullptr},
-    {"plugin:fs|read_file", "other", true, "plugin:fs|read_file not allowed on window 'other'"},
-    {"plugin:fs|write_file", "main", true, nullptr},
-    {"plugin:shell|open", "main", true, nullptr},
-    {"plugin:window|title", "main", true, nullptr},
-    {"plugin:app|orvessa_shell_version", "main", true, nullptr},
+    {"plugin:fs|read_file", "main", nullptr},
+    {"plugin:fs|read_text_file_lines_next", "main", nullptr},
+    {"plugin:fs|read_file", "other", "plugin:fs|read_file not allowed on window 'other'"},
+    {"plugin:fs|write_file", "main", nullptr},
+    {"plugin:shell|open", "main", nullptr},
+    {"plugin:window|title", "main", nullptr},
+    {"plugin:app|orvessa_shell_version", "main", nullptr},
     // The application's own commands stand outside the grants.
-    {"set_jwt", "main", true, nullptr},
-    {"read_directory", "other", true, nullptr},
-    {"list_pinata_files", "main", false, nullptr},
+    {"set_jwt", "main", nullptr},
+    {"read_directory", "other", nullptr},
+    {"list_pinata_files", "main", nullptr},
 };
 
 TEST(AccessResolverTest, BuiltInGrantsAllowTheMainWindowOnly) {
   const AccessResolver resolver = build_access_resolver();
   EXPECT_FALSE(resolver.has_app_manifest());
   for (const CheckCase& c : kCases) {
-    const Status status = resolver.check(c.key, c.window, c.local);
+    const Status status = resolver.check(c.key, c.window);
     if (c.error == nullptr) {
       EXPECT_TRUE(status.ok()) << c.key << " from " << c.window << ": " << status.error();
     } else {
@@ -62,8 +59,8 @@ TEST(AccessResolverTest, BuiltInGrantsAllowTheMainWindowOnly) {
 
 TEST(AccessResolverTest, AnEmptyResolverRefusesPluginCallsButNotTheApplicationsOwn) {
   const AccessResolver resolver;
-  EXPECT_FALSE(resolver.check("plugin:dialog|open", "main", true).ok());
-  EXPECT_TRUE(resolver.check("set_jwt", "main", true).ok());
+  EXPECT_FALSE(resolver.check("plugin:dialog|open", "main").ok());
+  EXPECT_TRUE(resolver.check("set_jwt", "main").ok());
 }
 
 AccessGrants grants_for(const std::string& key, const std::string& pattern, bool denied) {
@@ -78,8 +75,8 @@ TEST(AccessResolverTest, ADenialWinsOverAnAllowance) {
   AccessGrants grants = grants_for("plugin:dialog|open", "*", false);
   grants.denied_commands["plugin:dialog|open"].push_back(grants_for("x", "sec*", true).denied_commands.at("x")[0]);
   const AccessResolver resolver(AccessManifestSet{}, grants);
-  EXPECT_TRUE(resolver.check("plugin:dialog|open", "main", true).ok());
-  const Status refused = resolver.check("plugin:dialog|open", "second", true);
+  EXPECT_TRUE(resolver.check("plugin:dialog|open", "main").ok());
+  const Status refused = resolver.check("plugin:dialog|open", "second");
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "plugin:dialog|open not allowed on window 'second': it is denied");
 }
@@ -94,10 +91,9 @@ TEST(AccessResolverTest, RemoteGrantsNeverMatchAndWebviewPatternsDo) {
   grants.allowed_commands["plugin:dialog|open"] = {remote};
   grants.allowed_commands["plugin:dialog|save"] = {by_webview};
   const AccessResolver resolver(AccessManifestSet{}, grants);
-  EXPECT_FALSE(resolver.check("plugin:dialog|open", "main", true).ok());
-  EXPECT_FALSE(resolver.check("plugin:dialog|open", "main", false).ok());
-  EXPECT_TRUE(resolver.check("plugin:dialog|save", "panel-1", true).ok());
-  EXPECT_FALSE(resolver.check("plugin:dialog|save", "panel-12", true).ok());
+  EXPECT_FALSE(resolver.check("plugin:dialog|open", "main").ok());
+  EXPECT_TRUE(resolver.check("plugin:dialog|save", "panel-1").ok());
+  EXPECT_FALSE(resolver.check("plugin:dialog|save", "panel-12").ok());
 }
 
 TEST(AccessResolverTest, AnApplicationManifestPutsTheOwnCommandsUnderTheGrants) {
@@ -105,8 +101,8 @@ TEST(AccessResolverTest, AnApplicationManifestPutsTheOwnCommandsUnderTheGrants) 
   manifests[std::string(kAppManifestKey)] = AccessManifest{};
   const AccessResolver resolver(manifests, grants_for("set_jwt", "main", false));
   EXPECT_TRUE(resolver.has_app_manifest());
-  EXPECT_TRUE(resolver.check("set_jwt", "main", true).ok());
-  EXPECT_FALSE(resolver.check("read_directory", "main", true).ok());
+  EXPECT_TRUE(resolver.check("set_jwt", "main").ok());
+  EXPECT_FALSE(resolver.check("read_directory", "main").ok());
 }
 
 TEST(GlobPatternTest, MatchesLabels) {

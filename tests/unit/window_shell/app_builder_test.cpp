@@ -23,12 +23,15 @@ class RecordingPlugin : public Plugin {
   RecordingPlugin(std::string name, std::vector<std::string>& log, bool fails = false)
       : name_(std::move(name)), log_(log), fails_(fails) {}
   std::string_view name() const override { return name_; }
-  Status initialise(const nlohmann::json& settings) override {
-    log_.push_back(name_ + ":" + settings.dump());
+  Status initialise(const PluginSetup& setup) override {
+    log_.push_back(name_ + ":" + setup.settings.dump());
+    given_scope = setup.global_scope;
     if (fails_) return fail("settings refused");
     return Done{};
   }
   void handle(PluginCall call, ShellServices&) override { call.responder.resolve("\"" + name_ + "\""); }
+
+  const AccessScope* given_scope = nullptr;
 
  private:
   std::string name_;
@@ -69,6 +72,22 @@ TEST(AppBuilder, InitialisesPluginsInRegistrationOrderWithTheirSettings) {
                                                   "webview", "window", "dialog", "fs", "shell"}));
   EXPECT_EQ(app.value().find_plugin("fs")->name(), "fs");
   EXPECT_EQ(app.value().find_plugin("fsx"), nullptr);
+}
+
+// The built-in grants give the file-system plug-in a global scope and the dialog plug-in none.
+TEST(AppBuilder, SetsEachPluginUpWithItsGlobalScopeFromTheGrants) {
+  std::vector<std::string> log;
+  auto dialog = std::make_unique<RecordingPlugin>("dialog", log);
+  auto fs = std::make_unique<RecordingPlugin>("fs", log);
+  const RecordingPlugin& dialog_seen = *dialog;
+  const RecordingPlugin& fs_seen = *fs;
+  AppBuilder builder;
+  builder.plugin(std::move(dialog)).plugin(std::move(fs));
+  auto app = builder.build(build_context_without_page());
+  ASSERT_TRUE(app.ok()) << app.error();
+  EXPECT_EQ(dialog_seen.given_scope, nullptr);
+  ASSERT_NE(fs_seen.given_scope, nullptr);
+  EXPECT_EQ(*fs_seen.given_scope, *app.value().context.resolver.global_scope("fs"));
 }
 
 TEST(AppBuilder, RefusesAPluginThatFailsOrIsRegisteredTwice) {

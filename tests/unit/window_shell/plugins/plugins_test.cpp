@@ -199,11 +199,12 @@ TEST(FsPluginTest, RefusesEveryPathWhenNoScopeAllowsOne) {
       {"seek", json::object(), "plugin:fs|seek: missing required argument rid"},
       {"scope-app-index", json::object(), "plugin:fs|scope-app-index: not implemented by this shell"},
   };
-  const PluginPtr fs = make_fs_plugin();
   // No scope at all, and the built-in grants' global "fs" scope with both lists empty.
-  for (const bool with_empty_scope : {false, true}) {
+  const AccessScope empty_scope;
+  for (const AccessScope* scope : {static_cast<const AccessScope*>(nullptr), &empty_scope}) {
+    const PluginPtr fs = make_fs_plugin();
+    ASSERT_TRUE(fs->initialise(PluginSetup{json(), scope}).ok());
     FakeServices services;
-    if (with_empty_scope) services.fs_scope = AccessScope{};
     for (const Case& c : cases) {
       const std::string error = call(*fs, services, c.command, c.arguments)->error();
       EXPECT_EQ(error.substr(0, c.error.size()), c.error) << error;
@@ -214,8 +215,9 @@ TEST(FsPluginTest, RefusesEveryPathWhenNoScopeAllowsOne) {
 TEST(FsPluginTest, APathAllowedByTheScopeGetsPastTheCheck) {
   FakeServices services;
   const AccessScopeValue allowed{AccessScopeValue::Map{{"path", AccessScopeValue{std::string("/srv/**")}}}};
-  services.fs_scope = AccessScope{{allowed}, {AccessScopeValue{std::string("/srv/secret/**")}}};
+  const AccessScope scope{{allowed}, {AccessScopeValue{std::string("/srv/secret/**")}}};
   const PluginPtr fs = make_fs_plugin();
+  ASSERT_TRUE(fs->initialise(PluginSetup{json(), &scope}).ok());
   EXPECT_EQ(call(*fs, services, "read_file", {{"path", "/srv/a/b.txt"}})->error(),
             "plugin:fs|read_file: not implemented by this shell");
   EXPECT_EQ(call(*fs, services, "read_file", {{"path", "/srv/secret/key"}})->error(),
