@@ -26,11 +26,11 @@ void write_all(const char* text, std::size_t length) noexcept {
     size /= 10;
     ++count;
   } while (size != 0 && count < sizeof digits);
-  static constexpr char prefix[] = "memory allocation of ";
-  static constexpr char suffix[] = " bytes failed\n";
-  write_all(prefix, sizeof prefix - 1);
+  static constexpr char kPrefix[] = "memory allocation of ";
+  static constexpr char kSuffix[] = " bytes failed\n";
+  write_all(kPrefix, sizeof kPrefix - 1);
   write_all(digits + sizeof digits - count, count);
-  write_all(suffix, sizeof suffix - 1);
+  write_all(kSuffix, sizeof kSuffix - 1);
   std::abort();
 }
 

@@ -6,14 +6,14 @@
 namespace orvessa::tools {
 
 std::string cpp_byte_list(std::span<const std::uint8_t> bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
+  static constexpr char kDigits[] = "0123456789abcdef";
   std::string out = "{";
   out.reserve(bytes.size() * 5 + bytes.size() / 4 + 4);
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (i % 20 == 0) out += "\n    ";
     out += "0x";
-    out += digits[bytes[i] >> 4];
-    out += digits[bytes[i] & 0x0F];
+    out += kDigits[bytes[i] >> 4];
+    out += kDigits[bytes[i] & 0x0F];
     out += ',';
   }
   out += "\n}";

@@ -128,28 +128,28 @@ std::string generate(const std::vector<Asset>& assets) {
   std::vector<std::string> digests;
   for (std::size_t i = 0; i < assets.size(); ++i) {
     out += "// " + assets[i].key + ": " + std::to_string(assets[i].plain.size()) + " bytes plain\n";
-    out += "constexpr std::uint8_t asset_" + std::to_string(i) + "[] = " + cpp_byte_list(assets[i].compressed) + ";\n\n";
+    out += "constexpr std::uint8_t kAsset" + std::to_string(i) + "[] = " + cpp_byte_list(assets[i].compressed) + ";\n\n";
     if (assets[i].key.ends_with(".js")) digests.push_back(sha256_hash_source(assets[i].plain));
   }
-  out += "constexpr EmbeddedAsset entries[] = {\n";
+  out += "constexpr EmbeddedAsset kEntries[] = {\n";
   for (std::size_t i = 0; i < assets.size(); ++i) {
     out += "    {std::string_view{" + cpp_string_literal(assets[i].key) + ", " + std::to_string(assets[i].key.size()) +
-           "}, std::span<const std::uint8_t>{asset_" + std::to_string(i) + "}},\n";
+           "}, std::span<const std::uint8_t>{kAsset" + std::to_string(i) + "}},\n";
   }
   out += "};\n\n";
-  out += "constexpr std::uint8_t slots[] = " + cpp_byte_list(slots.index) + ";\n\n";
-  out += "constexpr std::string_view script_digests[] = {\n";
+  out += "constexpr std::uint8_t kSlots[] = " + cpp_byte_list(slots.index) + ";\n\n";
+  out += "constexpr std::string_view kScriptDigests[] = {\n";
   for (const auto& digest : digests) out += "    " + cpp_string_literal(digest) + ",\n";
   if (digests.empty()) out += "    std::string_view{},\n";
   out += "};\n\n";
-  out += "constexpr EmbeddedAssetData data{\n";
-  out += "    std::span<const EmbeddedAsset>{entries},\n";
-  out += "    std::span<const std::uint8_t>{slots},\n";
+  out += "constexpr EmbeddedAssetData kData{\n";
+  out += "    std::span<const EmbeddedAsset>{kEntries},\n";
+  out += "    std::span<const std::uint8_t>{kSlots},\n";
   out += "    " + std::to_string(slots.seed) + "ULL,\n";
-  out += "    std::span<const std::string_view>{script_digests}.first(" + std::to_string(digests.size()) + "),\n";
+  out += "    std::span<const std::string_view>{kScriptDigests}.first(" + std::to_string(digests.size()) + "),\n";
   out += "};\n\n";
   out += "}  // namespace\n\n";
-  out += "const EmbeddedAssetData& embedded_asset_data() { return data; }\n\n";
+  out += "const EmbeddedAssetData& embedded_asset_data() { return kData; }\n\n";
   out += "}  // namespace orvessa\n";
   return out;
 }

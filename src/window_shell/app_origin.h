@@ -6,9 +6,9 @@
 
 namespace orvessa {
 
-inline constexpr std::string_view app_scheme = "app";
-inline constexpr std::string_view app_host = "localhost";
-inline constexpr std::string_view app_origin = "app://localhost";
+inline constexpr std::string_view kAppScheme = "app";
+inline constexpr std::string_view kAppHost = "localhost";
+inline constexpr std::string_view kAppOrigin = "app://localhost";
 
 // "index.html" -> "app://localhost/index.html".
 std::string app_page_uri(std::string_view page_path);

@@ -42,7 +42,7 @@ std::string asset_key_for_path(std::string_view request_path) {
 }
 
 std::string_view content_type_for_key(std::string_view key) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 12> types{{
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kTypes{{
       {".html", "text/html"},
       {".js", "text/javascript"},
       {".mjs", "text/javascript"},
@@ -61,7 +61,7 @@ std::string_view content_type_for_key(std::string_view key) {
   const auto dot = name.rfind('.');
   if (dot != std::string_view::npos) {
     const auto extension = name.substr(dot);
-    for (const auto& [suffix, type] : types)
+    for (const auto& [suffix, type] : kTypes)
       if (suffix == extension) return type;
   }
   return "application/octet-stream";

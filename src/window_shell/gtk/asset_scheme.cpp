@@ -60,7 +60,7 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
 }  // namespace
 
 void register_asset_scheme(WebKitWebContext* context, const AssetProvider& provider) {
-  const std::string scheme(app_scheme);
+  const std::string scheme(kAppScheme);
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve_asset,
                                          const_cast<AssetProvider*>(&provider), nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);

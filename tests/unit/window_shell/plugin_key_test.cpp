@@ -25,11 +25,11 @@ TEST(PluginKey, TellsMalformedKeysFromTheApplicationsOwnNames) {
     const char* name;
     bool plugin_key;
   };
-  constexpr Case kCases[] = {
+  constexpr Case cases[] = {
       {"set_jwt", false}, {"", false},      {"Plugin:dialog|open", false}, {"plugin", false},
       {"plugin:", true},  {"plugin:dialog", true}, {"plugin:|open", true},  {"plugin:dialog|", true},
   };
-  for (const Case& c : kCases) {
+  for (const Case& c : cases) {
     EXPECT_EQ(is_plugin_key(c.name), c.plugin_key) << c.name;
     EXPECT_FALSE(split_plugin_key(c.name)) << c.name;
   }
