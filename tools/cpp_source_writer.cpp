@@ -1,5 +1,7 @@
 #include "tools/cpp_source_writer.h"
 
+#include <cstdio>
+#include <exception>
 #include <fstream>
 #include <stdexcept>
 
@@ -53,6 +55,22 @@ void write_if_changed(const std::filesystem::path& path, std::string_view text) 
     if (!out) throw std::runtime_error("cannot write " + temporary.string());
   }
   std::filesystem::rename(temporary, path);
+}
+
+int run_generator(int argc, char** argv, std::string_view usage,
+                  const std::function<std::string(const char* input)>& generate) {
+  const std::string name = std::filesystem::path(argv[0]).filename().string();
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s %.*s\n", argv[0], static_cast<int>(usage.size()), usage.data());
+    return 2;
+  }
+  try {
+    write_if_changed(argv[2], generate(argv[1]));
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), error.what());
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace orvessa::tools

@@ -3,6 +3,7 @@
 // file only when its text changed (so an unchanged page does not rebuild the program).
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,5 +18,10 @@ std::string cpp_string_literal(std::string_view text);
 
 // Writes the text to the path unless the file already holds it. Throws std::runtime_error.
 void write_if_changed(const std::filesystem::path& path, std::string_view text);
+
+// The main of a generator "NAME INPUT OUTPUT.cpp": writes generate(INPUT) to OUTPUT.cpp. Returns
+// 2 for a wrong command line, 1 (with the error on standard error) when generating fails.
+int run_generator(int argc, char** argv, std::string_view usage,
+                  const std::function<std::string(const char* input)>& generate);
 
 }  // namespace orvessa::tools

@@ -157,15 +157,6 @@ std::string generate(const std::vector<Asset>& assets) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s DIST_DIR OUTPUT.cpp\n", argv[0]);
-    return 2;
-  }
-  try {
-    orvessa::tools::write_if_changed(argv[2], generate(collect(argv[1])));
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "orvessa_embed_assets: %s\n", error.what());
-    return 1;
-  }
-  return 0;
+  return orvessa::tools::run_generator(argc, argv, "DIST_DIR OUTPUT.cpp",
+                                       [](const char* dist) { return generate(collect(dist)); });
 }

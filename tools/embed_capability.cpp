@@ -81,17 +81,13 @@ std::string generate(const json& document) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s CAPABILITY.json OUTPUT.cpp\n", argv[0]);
-    return 2;
-  }
-  try {
-    std::ifstream file(argv[1]);
-    if (!file) throw std::runtime_error(std::string("cannot read ") + argv[1]);
-    orvessa::tools::write_if_changed(argv[2], generate(json::parse(file)));
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "orvessa_embed_capability: %s: %s\n", argv[1], error.what());
-    return 1;
-  }
-  return 0;
+  return orvessa::tools::run_generator(argc, argv, "CAPABILITY.json OUTPUT.cpp", [](const char* path) {
+    std::ifstream file(path);
+    if (!file) throw std::runtime_error(std::string("cannot read ") + path);
+    try {
+      return generate(json::parse(file));
+    } catch (const std::exception& error) {
+      throw std::runtime_error(std::string(path) + ": " + error.what());
+    }
+  });
 }
