@@ -6,7 +6,7 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync, utimesSync, rmSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { randomBytes } from 'node:crypto';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -23,13 +23,12 @@ if (!process.env.DISPLAY) throw new Error('run under a display (scripts/desktop-
 
 const token = 'e2e-kept-key.' + randomBytes(6).toString('hex');
 const lockedText = 'The keyring is locked: unlock it so that the kept encryption key can be used, then sync again';
-const anHourAgo = new Date(Date.now() - 3600 * 1000);
 
-function writeFiles(folder, files) {
-  for (const [name, contents] of Object.entries(files)) {
-    writeFileSync(join(folder, name), contents);
-    utimesSync(join(folder, name), anHourAgo, anHourAgo);
-  }
+// A new folder holding the files (nothing of theirs is pinned yet, so their times play no part).
+function folderWith(path, files) {
+  mkdirSync(path);
+  for (const [name, contents] of Object.entries(files)) writeFileSync(join(path, name), contents);
+  return path;
 }
 
 // The login keyring's password is one line break, as the device made it.
@@ -77,9 +76,7 @@ describe('the kept key with the keyring locked at start', () => {
 
   test('the key stays the one kept, and files pinned before the restart open once the keyring is unlocked', async () => {
     // First run, keyring open: the first upload makes the key and keeps it.
-    const before = join(work, 'before');
-    mkdirSync(before);
-    writeFiles(before, originals);
+    const before = folderWith(join(work, 'before'), originals);
     app = await App.open(binary, device);
     await setToken(app);
     await app.chooseFolder(before);
@@ -96,9 +93,7 @@ describe('the kept key with the keyring locked at start', () => {
     app = await App.open(binary, device);
     assert.equal((await app.view()).jwt, '', 'the locked keyring gives no remembered token');
     await setToken(app);  // the keyring cannot remember it; the backend holds it all the same
-    const after = join(work, 'after');
-    mkdirSync(after);
-    writeFiles(after, { 'new.txt': Buffer.from('made while the keyring was locked\n') });
+    const after = folderWith(join(work, 'after'), { 'new.txt': 'made while the keyring was locked\n' });
     await app.chooseFolder(after);
     await app.waitForStatus((status) => status === 'Found 1 files', 'the second folder');
     await app.click('Start Sync');

@@ -130,19 +130,25 @@ TEST_F(KeyCommands, UploadKeyStepMakesOneKeyOnlyWhenNoneIsHeld) {
   EXPECT_EQ(take_or_make_encryption_key(state).value(), Bytes(32, 0xee)) << "an import replaces a made key";
 }
 
-TEST_F(KeyCommands, ConcurrentUploadsMakeOneKeyBetweenThem) {
-  CapturedStdout out;
+// The keys that 16 upload key steps started at once took.
+std::vector<Bytes> keys_of_concurrent_uploads(AppState& state, KeyKeeper* keeper) {
   std::vector<Bytes> keys(16);
   std::vector<std::thread> threads;
   std::atomic<bool> go{false};
   for (auto& key : keys) {
     threads.emplace_back([&] {
       while (!go.load()) std::this_thread::yield();
-      key = take_or_make_encryption_key(state).value();
+      key = take_or_make_encryption_key(state, fill_random, keeper).value();
     });
   }
   go = true;
   for (auto& thread : threads) thread.join();
+  return keys;
+}
+
+TEST_F(KeyCommands, ConcurrentUploadsMakeOneKeyBetweenThem) {
+  CapturedStdout out;
+  const auto keys = keys_of_concurrent_uploads(state, nullptr);
   EXPECT_EQ(std::set<Bytes>(keys.begin(), keys.end()).size(), 1u);
   EXPECT_EQ(out.text(), "Generated new encryption key\n");
 }
@@ -150,17 +156,7 @@ TEST_F(KeyCommands, ConcurrentUploadsMakeOneKeyBetweenThem) {
 TEST_F(KeyCommands, ConcurrentUploadsWithAStoreAskItOnceAndKeepOneKey) {
   testing::FakeKeyKeeper keeper;
   CapturedStdout out;
-  std::vector<Bytes> keys(16);
-  std::vector<std::thread> threads;
-  std::atomic<bool> go{false};
-  for (auto& key : keys) {
-    threads.emplace_back([&] {
-      while (!go.load()) std::this_thread::yield();
-      key = take_or_make_encryption_key(state, fill_random, &keeper).value();
-    });
-  }
-  go = true;
-  for (auto& thread : threads) thread.join();
+  const auto keys = keys_of_concurrent_uploads(state, &keeper);
   EXPECT_EQ(std::set<Bytes>(keys.begin(), keys.end()).size(), 1u);
   EXPECT_EQ(out.text(), "Generated new encryption key\n");
   EXPECT_EQ(keeper.look_ups(), 1);
