@@ -1,6 +1,6 @@
 // The kept key across a restart with the keyring locked, in the real window against the fake
-// pinning service: while the keyring is locked an upload fails with a text asking to unlock it
-// and pins nothing; once it is unlocked (while the program runs) the kept key is used unchanged and
+// pinning service: while the keyring is locked (or does not answer) an upload fails with a text
+// asking to unlock it and pins nothing; once it is unlocked (while the program runs) the kept key is used unchanged and
 // the files pinned before the restart open. Setting the token reports success whether or not the
 // keyring can remember it.
 import { test, describe, before, after } from 'node:test';
@@ -23,6 +23,8 @@ if (!process.env.DISPLAY) throw new Error('run under a display (scripts/desktop-
 
 const token = 'e2e-kept-key.' + randomBytes(6).toString('hex');
 const lockedText = 'The keyring is locked: unlock it so that the kept encryption key can be used, then sync again';
+const silentText = 'The keyring did not answer (no answer within 10 seconds): make sure it runs and is unlocked so ' +
+  'that the kept encryption key can be used, then sync again';
 
 // A new folder holding the files (nothing of theirs is pinned yet, so their times play no part).
 function folderWith(path, files) {
@@ -102,6 +104,17 @@ describe('the kept key with the keyring locked at start', () => {
     assert.equal((await service.pins()).length, pinnedBefore.length, 'nothing was pinned');
     await app.click('Export Encryption Key');
     await app.waitForStatus((status) => status === 'Error: Encryption key not set', 'no key made');
+
+    // A keyring that does not answer at all is no better: the run fails within the look-up's bound.
+    device.keyring.kill('SIGSTOP');
+    try {
+      await app.click('Start Sync');
+      await app.waitForStatus((status) => status.startsWith('Error: The keyring did not answer'), 'the silent keyring');
+      assert.equal((await app.view()).status, `Error: ${silentText}`);
+    } finally {
+      device.keyring.kill('SIGCONT');
+    }
+    assert.equal((await service.pins()).length, pinnedBefore.length, 'nothing was pinned');
 
     // Unlocked while the program runs: the next run takes the kept key and opens the earlier pins.
     unlockKeyring(device);

@@ -1,7 +1,11 @@
 #include "window_shell/gtk/credential_store.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include <libsecret/secret.h>
@@ -73,6 +77,39 @@ void on_store_done(GObject*, GAsyncResult* result, gpointer data) {
 }
 
 
+// How long a look-up of the kept key may wait for the store before it counts as not answering.
+constexpr std::chrono::seconds kLookUpBound{10};
+
+// Cancels the store calls given its cancellable once the bound has passed without them ending.
+class CallDeadline {
+ public:
+  explicit CallDeadline(std::chrono::seconds bound)
+      : cancellable_(g_cancellable_new()), watchdog_([this, bound] {
+          std::unique_lock hold(lock_);
+          if (!ended_.wait_for(hold, bound, [this] { return done_; })) g_cancellable_cancel(cancellable_);
+        }) {}
+  CallDeadline(const CallDeadline&) = delete;
+  CallDeadline& operator=(const CallDeadline&) = delete;
+  ~CallDeadline() {
+    {
+      std::lock_guard hold(lock_);
+      done_ = true;
+    }
+    ended_.notify_all();
+    watchdog_.join();
+    g_object_unref(cancellable_);
+  }
+
+  GCancellable* cancellable() const { return cancellable_; }
+
+ private:
+  GCancellable* cancellable_;
+  std::mutex lock_;
+  std::condition_variable ended_;
+  bool done_ = false;
+  std::thread watchdog_;  // last: starts once the members it reads exist
+};
+
 struct ObjectUnref {
   void operator()(gpointer object) const { g_object_unref(object); }
 };
@@ -99,6 +136,11 @@ bool means_no_store(const GError* error) {
 
 // Takes the error of a store call that did not give an answer.
 KeptKeyLookup unanswered_lookup(GError* error) {
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+    g_error_free(error);
+    return KeptKeyLookup{KeptKeyAnswer::unreachable, {},
+                         "no answer within " + std::to_string(kLookUpBound.count()) + " seconds"};
+  }
   KeptKeyAnswer answer = KeptKeyAnswer::unreachable;
   if (means_no_store(error)) answer = KeptKeyAnswer::no_store;
   if (g_error_matches(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED)) answer = KeptKeyAnswer::locked;
@@ -159,9 +201,14 @@ void store_credential_async(CredentialOwner owner, const std::string& key, const
 }
 
 KeptKeyLookup SecretKeyKeeper::look_up() {
+  const CallDeadline deadline(kLookUpBound);
   GError* error = nullptr;
-  SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
-  if (service == nullptr) return KeptKeyLookup{KeptKeyAnswer::no_store, {}, take_error_text(error)};
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, deadline.cancellable(), &error);
+  // Without a session bus there is no store to ask.
+  if (service == nullptr && !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+    return KeptKeyLookup{KeptKeyAnswer::no_store, {}, take_error_text(error)};
+  }
+  if (service == nullptr) return unanswered_lookup(error);
   std::unique_ptr<SecretService, ObjectUnref> held_service(service);
 
   GHashTable* attributes = secret_attributes_build(credential_schema(), "owner", owner_name(CredentialOwner::program),
@@ -169,7 +216,7 @@ KeptKeyLookup SecretKeyKeeper::look_up() {
   // Without SECRET_SEARCH_UNLOCK: locked items are listed, their secrets not loaded, nothing prompts.
   GList* items = secret_service_search_sync(service, credential_schema(), attributes,
                                             static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
-                                            nullptr, &error);
+                                            deadline.cancellable(), &error);
   g_hash_table_unref(attributes);
   if (error != nullptr) return unanswered_lookup(error);
   const KeptKeyLookup found = kept_key_of(items);
@@ -179,7 +226,8 @@ KeptKeyLookup SecretKeyKeeper::look_up() {
   // Nothing listed: a store that hides locked items lists nothing either, so ask whether the
   // collection a new key would go to is locked.
   SecretCollection* collection =
-      secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+      secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE,
+                                       deadline.cancellable(), &error);
   if (error != nullptr) return unanswered_lookup(error);
   if (collection == nullptr) return KeptKeyLookup{};  // no default collection yet: nothing kept
   const bool locked = secret_collection_get_locked(collection) != FALSE;
