@@ -9,11 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "backend/app_state.h"
 #include "backend/dispatch.h"
@@ -73,13 +74,6 @@ ApplicationContext build_context_on_its_thread(const BuiltInTexts& texts) {
   return std::move(*slot.context);
 }
 
-struct KeyKeeping {
-  SecretKeyKeeper store;
-  // The store once it answered at start; null: the key lives in memory only. Commands wait for
-  // the answer, so none runs before the kept key is held.
-  std::shared_future<KeyKeeper*> active;
-};
-
 struct Switches {
   BuiltInTexts texts;
   RunOptions run;
@@ -121,12 +115,12 @@ int main(int argc, char** argv) {
   AppState& shared_state = *state;
   (void)builder.manage(std::move(state));  // 2: the only state; cannot be refused
   for (auto& plugin : make_shell_plugins()) builder.plugin(std::move(plugin));  // 3
-  // Where the key is kept across restarts; chosen once the application stands (below). Lives until
-  // the process ends.
-  auto key_keeping = std::make_unique<KeyKeeping>();
-  builder.invoke_handler([endpoints = pinning_endpoints(), keeping = key_keeping.get()](CommandCall& call,
-                                                                                       CommandServices& services) {  // 4
-    BackendServices backend{*services.state.find<AppState>(), services.tasks, endpoints, keeping->active.get()};
+  // Where the key is kept across restarts. Every step that needs a key and holds none asks it again,
+  // so no command waits for the start-up load below. Lives until the process ends.
+  auto key_store = std::make_unique<SecretKeyKeeper>();
+  builder.invoke_handler([endpoints = pinning_endpoints(), keeper = key_store.get()](CommandCall& call,
+                                                                                    CommandServices& services) {  // 4
+    BackendServices backend{*services.state.find<AppState>(), services.tasks, endpoints, keeper};
     return dispatch_command(call, backend);
   });
 
@@ -135,14 +129,19 @@ int main(int argc, char** argv) {
   auto app = builder.build(std::move(context));  // 7
   if (!app) fatal("running the application failed: " + app.error());
 
-  // The key of an earlier run, when the credential store kept one. Loaded once start-up can no
-  // longer fail, so a failure exit prints nothing on standard output, and beside the window's start
-  // rather than before it; without a reachable store the key lives in memory only (one line says so).
-  key_keeping->active = std::async(std::launch::async, [keeping = key_keeping.get(), &shared_state]() -> KeyKeeper* {
-                          return load_kept_encryption_key(keeping->store, shared_state) ? &keeping->store : nullptr;
-                        }).share();
+  // The key of an earlier run, loaded beside the window once the run can no longer fail, so a
+  // failure exit prints nothing on standard output. A store that is locked now is asked again by
+  // the first upload or download.
+  RunOptions run_options = switches.run;
+  run_options.when_running = [keeper = key_store.get(), &shared_state] {
+    try {
+      std::thread([keeper, &shared_state] { (void)load_kept_encryption_key(*keeper, shared_state); }).detach();
+    } catch (const std::system_error&) {
+      // No thread to spare: the first upload or download asks the store instead.
+    }
+  };
 
-  auto ran = run_application(app.value(), switches.run);  // 8
+  auto ran = run_application(app.value(), run_options);  // 8
   if (!ran) fatal("running the application failed: " + ran.error());
   // Quitting ends the process: tasks still running are not waited for and nothing is saved.
   std::fflush(nullptr);

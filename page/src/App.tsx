@@ -43,12 +43,19 @@ export function App() {
     const token = jwt;
     try {
       await invoke("set_jwt", { jwt: token });
-      console.info("JWT set successfully");
-      await remember(rememberedTokenKey, token);
-      setStatus("JWT set successfully");
     } catch (error) {
       console.error("Error setting JWT:", error);
       setStatus("Error: " + errorText(error));
+      return;
+    }
+    // The backend holds the token now, whatever the store answers (it may first ask the user to
+    // unlock it), so the status says so at once.
+    console.info("JWT set successfully");
+    setStatus("JWT set successfully");
+    try {
+      await remember(rememberedTokenKey, token);
+    } catch (error) {
+      console.warn("The token will not be remembered across restarts:", errorText(error));
     }
   }
 

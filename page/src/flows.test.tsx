@@ -85,6 +85,7 @@ let host: HTMLElement;
 let shell: FakeShell;
 let info: ReturnType<typeof vi.spyOn>;
 let error: ReturnType<typeof vi.spyOn>;
+let warn: ReturnType<typeof vi.spyOn>;
 
 async function mount() {
   act(() => render(<App />, host));
@@ -154,6 +155,7 @@ beforeEach(() => {
   shell.install();
   info = vi.spyOn(console, "info").mockImplementation(() => {});
   error = vi.spyOn(console, "error").mockImplementation(() => {});
+  warn = vi.spyOn(console, "warn").mockImplementation(() => {});
 });
 
 afterEach(() => {
@@ -203,14 +205,34 @@ describe("the remembered token", () => {
     expect(statusLine()).toBe("Error: missing field `jwt`");
   });
 
-  it("a store that cannot remember is reported as a failed set", async () => {
+  it("a store that cannot remember still reports the token as set, and the developer log says it is not kept", async () => {
     await mount();
     shell.answer("set_jwt", null);
     shell.failCredentials = "The Secret Service is not available";
     await press("Set JWT");
     expect(commands()).toEqual(["set_jwt"]);
-    expect(error).toHaveBeenCalledWith("Error setting JWT:", "The Secret Service is not available");
-    expect(statusLine()).toBe("Error: The Secret Service is not available");
+    expect(statusLine()).toBe("JWT set successfully");
+    expect(infoLines()).toEqual(["JWT set successfully"]);
+    expect(warn).toHaveBeenCalledWith(
+      "The token will not be remembered across restarts:",
+      "The Secret Service is not available",
+    );
+    expect(error).not.toHaveBeenCalled();
+  });
+
+  it("the status does not wait for a store that is still asking the user to unlock it", async () => {
+    await mount();
+    shell.answer("set_jwt", null);
+    const unlock = deferred<null>();
+    const handlers = (window as unknown as { webkit: { messageHandlers: Record<string, unknown> } }).webkit
+      .messageHandlers;
+    handlers.credentials = { postMessage: () => unlock.promise };
+    await press("Set JWT");
+    expect(statusLine()).toBe("JWT set successfully");
+    unlock.resolve(null);
+    await settle();
+    expect(statusLine()).toBe("JWT set successfully");
+    expect(warn).not.toHaveBeenCalled();
   });
 });
 

@@ -17,6 +17,10 @@ struct AppState {
 
   std::mutex encryption_key_lock;
   std::optional<Bytes> encryption_key;  // guarded by encryption_key_lock
+
+  // Orders the asking and writing of the key's store (which can be slow): held across one store
+  // call and never taken under encryption_key_lock, so reading the held key never waits for it.
+  std::mutex key_keeping_lock;
 };
 
 }  // namespace orvessa

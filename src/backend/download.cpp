@@ -22,9 +22,9 @@ std::optional<std::string> download_target_path(std::string_view folder, std::st
 }
 
 Status download_and_decrypt_file(AppState& state, const PinningEndpoints& endpoints, const PinataFile& file,
-                                 const std::string& folder_path) {
+                                 const std::string& folder_path, KeyKeeper* keeper) {
   print_line("Downloading and decrypting file: " + file.name);
-  auto key = take_encryption_key(state);
+  auto key = take_encryption_key(state, keeper);
   if (!key) return key.failure();
 
   auto blob = fetch_blob(endpoints, file.cid);
@@ -51,7 +51,8 @@ Result<std::string> download_and_decrypt_file_command(const CommandCall& call, B
   if (!file) return file.failure();
   auto folder_path = read_text_argument(call, "folderPath");
   if (!folder_path) return folder_path.failure();
-  if (auto done = download_and_decrypt_file(services.state, services.endpoints, file.value(), folder_path.value());
+  if (auto done = download_and_decrypt_file(services.state, services.endpoints, file.value(), folder_path.value(),
+                                            services.key_keeper);
       !done) {
     return done.failure();
   }

@@ -7,6 +7,7 @@
 
 #include "backend/app_state.h"
 #include "backend/dispatch.h"
+#include "backend/key_keeper.h"
 #include "backend/pinning_endpoints.h"
 #include "backend/records.h"
 #include "core/result.h"
@@ -23,8 +24,9 @@ std::optional<std::string> download_target_path(std::string_view folder, std::st
 // `modified` as its modification time; on any failure an existing file stays as it was.
 // Errors: "Encryption key not set", the gateway's texts, the blob's texts, the name's text, the
 // operating system's text.
+// With a keeper and no key held, the kept key is used (key_keeper.h).
 Status download_and_decrypt_file(AppState& state, const PinningEndpoints& endpoints, const PinataFile& file,
-                                 const std::string& folder_path);
+                                 const std::string& folder_path, KeyKeeper* keeper = nullptr);
 
 // Command body for the command table: reads `file`, then `folderPath`; answers "null".
 Result<std::string> download_and_decrypt_file_command(const CommandCall& call, BackendServices& services);

@@ -1,5 +1,6 @@
 #include "backend/key_commands.h"
 
+#include <exception>
 #include <mutex>
 
 #include "backend/argument_reader.h"
@@ -21,17 +22,17 @@ Result<std::string> export_encryption_key(AppState& state) {
   return encode_key_text(*state.encryption_key);
 }
 
-Status import_encryption_key(AppState& state, std::string_view key_hex, KeyKeeper* keeper) {
+Status import_encryption_key(AppState& state, std::string_view key_hex) {
   auto decoded = decode_key_text(key_hex);  // before the lock: a bad text never touches the state
   if (!decoded) return fail("Invalid key: " + decoded.error());
   std::lock_guard hold(state.encryption_key_lock);
   state.encryption_key = std::move(decoded).value();
   print_line("Encryption key imported successfully");
-  keep_encryption_key(keeper, *state.encryption_key);
   return Done{};
 }
 
 Result<Bytes> take_or_make_encryption_key(AppState& state, RandomFill random, KeyKeeper* keeper) {
+  if (keeper != nullptr) return take_or_make_kept_encryption_key(state, *keeper, random);
   std::lock_guard hold(state.encryption_key_lock);
   if (!state.encryption_key) {
     Bytes fresh(32);
@@ -39,12 +40,12 @@ Result<Bytes> take_or_make_encryption_key(AppState& state, RandomFill random, Ke
     if (!drawn) return drawn.failure();  // nothing stored: the next upload tries again
     state.encryption_key = std::move(fresh);
     print_line("Generated new encryption key");
-    keep_encryption_key(keeper, *state.encryption_key);
   }
   return *state.encryption_key;
 }
 
-Result<Bytes> take_encryption_key(AppState& state) {
+Result<Bytes> take_encryption_key(AppState& state, KeyKeeper* keeper) {
+  if (keeper != nullptr) return take_held_or_kept_encryption_key(state, *keeper);
   std::lock_guard hold(state.encryption_key_lock);
   if (!state.encryption_key) return fail("Encryption key not set");
   return *state.encryption_key;
@@ -72,8 +73,18 @@ Result<std::string> export_encryption_key_command(const CommandCall&, BackendSer
 Result<std::string> import_encryption_key_command(const CommandCall& call, BackendServices& services) {
   auto key_hex = read_text_argument(call, "keyHex");
   if (!key_hex) return key_hex.failure();
-  auto imported = import_encryption_key(services.state, key_hex.value(), services.key_keeper);
+  auto imported = import_encryption_key(services.state, key_hex.value());
   if (!imported) return imported.failure();
+  if (services.key_keeper != nullptr) {
+    try {
+      services.tasks.spawn([keeper = services.key_keeper, state = &services.state] {
+        keep_held_encryption_key(*keeper, *state);
+      });
+    } catch (const std::exception& error) {
+      // The import stands; only keeping it failed, as a refusing store would.
+      print_line(std::string("Encryption key not kept across restarts: ") + error.what());
+    }
+  }
   return std::string("null");
 }
 

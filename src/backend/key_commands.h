@@ -21,18 +21,20 @@ Result<std::string> export_encryption_key(AppState& state);
 
 // Decodes before locking; on success replaces the key and prints "Encryption key imported
 // successfully". Errors: "Invalid key: " + the decoding error; the held key is then unchanged.
-// A given keeper keeps the new key, under the same hold, so the kept and the held key agree.
-Status import_encryption_key(AppState& state, std::string_view key_hex, KeyKeeper* keeper = nullptr);
+// The command then keeps the new key in the keeper, on a task of its own: the store may ask the
+// user to unlock it, and the window must not wait for that.
+Status import_encryption_key(AppState& state, std::string_view key_hex);
 
-// The upload's key step: under one hold of the key's lock, when no key is held draw 32 bytes,
-// store them and print "Generated new encryption key"; then copy the key. A failing random
-// source answers its error text and leaves the state as it was (still no key). A given keeper
-// keeps a key made here, under the same hold.
+// The upload's key step. Without a keeper (memory only): under one hold of the key's lock, when
+// no key is held draw 32 bytes, store them and print "Generated new encryption key"; then copy
+// the key. With a keeper, the kept key comes first (take_or_make_kept_encryption_key). A failing
+// random source answers its error text and leaves the state as it was (still no key).
 Result<Bytes> take_or_make_encryption_key(AppState& state, RandomFill random = fill_random,
                                           KeyKeeper* keeper = nullptr);
 
-// The download's key step: the key, copied; "Encryption key not set" when none is held.
-Result<Bytes> take_encryption_key(AppState& state);
+// The download's key step: the key, copied; with a keeper and no key held, the kept key
+// (take_held_or_kept_encryption_key); "Encryption key not set" when there is none.
+Result<Bytes> take_encryption_key(AppState& state, KeyKeeper* keeper = nullptr);
 
 // The token, copied; "JWT not set" when none is held (an empty token counts as held).
 Result<std::string> take_token(AppState& state);

@@ -6,7 +6,6 @@
 #include "backend/app_state.h"
 #include "backend/dispatch.h"
 #include "backend/key_keeper.h"
-#include "backend/key_keeper.h"
 #include "backend/pinning_endpoints.h"
 #include "backend/random_source.h"
 #include "core/result.h"
@@ -18,7 +17,8 @@ namespace orvessa {
 // "File uploaded successfully: <name>". The key is made before the token is looked at, so a call
 // without a token still leaves a key behind. Errors: "JWT not set", the operating system's text,
 // "Invalid Length", the cipher's text, "Failed to upload to Pinata: " + curl's text or the body.
-// A key made here is also kept by the keeper, when one is given.
+// With a keeper the kept key is used when no key is held, and a key made here is kept first; a
+// locked or silent store fails the call before anything is read or sent (key_keeper.h).
 Status encrypt_and_upload(AppState& state, const PinningEndpoints& endpoints, const std::string& file_path,
                           RandomFill random = fill_random, KeyKeeper* keeper = nullptr);
 

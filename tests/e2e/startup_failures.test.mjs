@@ -54,5 +54,17 @@ test('the product ignores the switches of the test build', { skip: !product }, (
   // Without a display the product gets as far as opening one: the switch did not break the build.
   const r = run(product, ['--break-context-build', '--automation']);
   assert.equal(r.status, 101);
+  assert.equal(r.stdout, '');
   assert.equal(r.stderr, 'running the application failed: cannot open a display (no X11 or Wayland display)\n');
+});
+
+// The session's bus and keyring are there (scripts/desktop-session.sh), so a key loaded too early
+// would print its line before the failure.
+test('without a display the run fails with status 101 and nothing on standard output', () => {
+  for (const program of [binary, product].filter(Boolean)) {
+    const r = run(program);
+    assert.equal(r.status, 101, program);
+    assert.equal(r.stdout, '', program);
+    assert.equal(r.stderr, 'running the application failed: cannot open a display (no X11 or Wayland display)\n');
+  }
 });

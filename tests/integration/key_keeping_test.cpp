@@ -1,9 +1,9 @@
-// Keeping the key across restarts: the key an upload makes or an import sets reaches the keeper
-// once, a failing keeper costs only one line, and a later run that loads the kept key opens the
-// files pinned before it.
+// Keeping the key across restarts: the kept key is always preferred over making one, a key is
+// made only when the store is open and keeps none (or there is no store at all), a locked or
+// silent store fails uploads and downloads without pinning anything or touching the kept key, an
+// import replaces the kept key, and reading the held key never waits for the store.
 #include "backend/key_keeper.h"
 
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +13,7 @@
 #include "backend/key_text.h"
 #include "support/captured_stdout.h"
 #include "support/command_runner.h"
+#include "support/fake_key_keeper.h"
 #include "support/fake_pinning_service.h"
 #include "support/temp_folder.h"
 
@@ -21,48 +22,20 @@ namespace {
 
 using testing::CapturedStdout;
 using testing::CommandRunner;
+using testing::FakeKeyKeeper;
 using testing::FakePinningService;
 using testing::TempFolder;
 
-// A store in memory that can be told to refuse.
-class MemoryKeyKeeper final : public KeyKeeper {
- public:
-  Result<std::optional<Bytes>> load() override {
-    std::lock_guard hold(lock_);
-    if (unreachable_) return fail("no store on the bus");
-    return kept_;
-  }
-  Status keep(const Bytes& key) override {
-    std::lock_guard hold(lock_);
-    ++keeps_;
-    if (refusal_) return fail(*refusal_);
-    kept_ = key;
-    return Done{};
-  }
-
-  void refuse(std::string text) { refusal_ = std::move(text); }
-  void make_unreachable() { unreachable_ = true; }
-  std::optional<Bytes> kept() {
-    std::lock_guard hold(lock_);
-    return kept_;
-  }
-  int keeps() {
-    std::lock_guard hold(lock_);
-    return keeps_;
-  }
-
- private:
-  std::mutex lock_;
-  std::optional<Bytes> kept_;
-  std::optional<std::string> refusal_;
-  bool unreachable_ = false;
-  int keeps_ = 0;
-};
+constexpr char kLockedText[] =
+    "The keyring is locked: unlock it so that the kept encryption key can be used, then sync again";
+constexpr char kSilentText[] =
+    "The keyring did not answer (Timeout was reached): make sure it runs and is unlocked so that the kept "
+    "encryption key can be used, then sync again";
 
 std::string exported_key(CommandRunner& backend) {
   const auto reply = backend.run("export_encryption_key");
   EXPECT_FALSE(reply.is_error) << reply.text;
-  return nlohmann::json::parse(reply.text).get<std::string>();
+  return reply.is_error ? std::string() : nlohmann::json::parse(reply.text).get<std::string>();
 }
 
 class KeyKeeping : public ::testing::Test {
@@ -72,13 +45,28 @@ class KeyKeeping : public ::testing::Test {
     ASSERT_FALSE(backend.run("set_jwt", {{"jwt", service.token()}}).is_error);
   }
 
+  CallReply upload(const std::string& name, const std::string& contents = "x") {
+    return backend.run("encrypt_and_upload", {{"filePath", folder.write(name, contents)}});
+  }
+
+  // The first pin's contents, downloaded by `runner` into a new folder.
+  Result<std::string> download_first_pin(CommandRunner& runner) {
+    const auto listed = runner.run("list_pinata_files");
+    if (listed.is_error) return fail(listed.text);
+    const auto pin = nlohmann::json::parse(listed.text).at(0);
+    TempFolder target;
+    const auto downloaded = runner.run("download_and_decrypt_file", {{"file", pin}, {"folderPath", target.str()}});
+    if (downloaded.is_error) return fail(downloaded.text);
+    return testing::read_whole_file(target.path() / pin.at("name").get<std::string>());
+  }
+
   FakePinningService service;
   CommandRunner backend{service.endpoints()};
-  MemoryKeyKeeper keeper;
+  FakeKeyKeeper keeper;
   TempFolder folder;
 };
 
-TEST_F(KeyKeeping, TheKeyOfTheFirstUploadsIsKeptOnce) {
+TEST_F(KeyKeeping, ConcurrentFirstUploadsMakeOneKeyAndKeepItOnce) {
   std::vector<std::shared_ptr<testing::ReplyLog>> uploads;
   for (int i = 0; i < 6; ++i) {
     uploads.push_back(backend.start("encrypt_and_upload", {{"filePath", folder.write("f" + std::to_string(i), "x")}}));
@@ -89,74 +77,173 @@ TEST_F(KeyKeeping, TheKeyOfTheFirstUploadsIsKeptOnce) {
     EXPECT_FALSE(reply->is_error) << reply->text;
   }
   EXPECT_EQ(keeper.keeps(), 1);
+  EXPECT_EQ(keeper.look_ups(), 1) << "the uploads that waited found the key the first one held";
+  ASSERT_TRUE(keeper.kept().has_value());
+  EXPECT_EQ(encode_key_text(*keeper.kept()), exported_key(backend));
+  EXPECT_EQ(service.pins().size(), 6u);
+}
+
+TEST_F(KeyKeeping, AKeptKeyFoundAtUploadTimeIsUsedRatherThanANewOne) {
+  const Bytes kept(32, 0x5a);
+  keeper.put(kept);  // kept by an earlier run; this one holds no key (its start-up load missed it)
+  CapturedStdout out;
+  const auto uploaded = upload("note.txt", "sealed under the kept key");
+  ASSERT_FALSE(uploaded.is_error) << uploaded.text;
+  EXPECT_NE(out.text().find("Loaded the kept encryption key\n"), std::string::npos) << out.text();
+  EXPECT_EQ(out.text().find("Generated new encryption key"), std::string::npos) << out.text();
+  EXPECT_EQ(keeper.keeps(), 0);
+  EXPECT_EQ(exported_key(backend), encode_key_text(kept));
+  EXPECT_EQ(download_first_pin(backend).value(), "sealed under the kept key");
+}
+
+TEST_F(KeyKeeping, ALockedOrSilentStoreFailsUploadsAndDownloadsAndChangesNothing) {
+  struct Case {
+    KeptKeyAnswer answer;
+    const char* text;
+  };
+  const Bytes kept(32, 0x11);
+  keeper.put(kept);
+  (void)service.add_pin("earlier.txt", "2024-01-02T03:04:05.000Z", std::string(40, 'z'));
+  for (const auto& c : {Case{KeptKeyAnswer::locked, kLockedText}, Case{KeptKeyAnswer::unreachable, kSilentText}}) {
+    keeper.answer_as(c.answer);
+    const auto uploaded = upload("a.txt");
+    EXPECT_TRUE(uploaded.is_error);
+    EXPECT_EQ(uploaded.text, c.text);
+    const auto downloaded = download_first_pin(backend);
+    ASSERT_FALSE(downloaded.ok());
+    EXPECT_EQ(downloaded.error(), c.text);
+    EXPECT_EQ(service.pins().size(), 1u) << "nothing was pinned";
+    EXPECT_TRUE(service.uploads().empty()) << "nothing was sent";
+    EXPECT_EQ(backend.run("export_encryption_key").text, "Encryption key not set");
+    EXPECT_EQ(keeper.keeps(), 0);
+    EXPECT_EQ(keeper.kept(), kept);
+  }
+  // Unlocked: the kept key is taken, unchanged.
+  keeper.answer_as(KeptKeyAnswer::none_kept);
+  ASSERT_FALSE(upload("a.txt").is_error);
+  EXPECT_EQ(exported_key(backend), encode_key_text(kept));
+  EXPECT_EQ(keeper.keeps(), 0);
+}
+
+TEST_F(KeyKeeping, OnlyWithNoStoreAtAllIsAKeyMadeThatIsNotKept) {
+  keeper.answer_as(KeptKeyAnswer::no_store);
+  CapturedStdout out;
+  ASSERT_FALSE(upload("a.txt").is_error);
+  EXPECT_NE(out.text().find("Generated new encryption key\n"), std::string::npos) << out.text();
+  EXPECT_EQ(keeper.keeps(), 0);
+  EXPECT_EQ(exported_key(backend).size(), 64u);
+  ASSERT_FALSE(upload("b.txt").is_error);
+  EXPECT_EQ(keeper.look_ups(), 1) << "a held key is used without asking the store";
+}
+
+TEST_F(KeyKeeping, AStoreThatRefusesTheNewKeyFailsTheUploadAndHoldsNoKey) {
+  keeper.refuse_keeping("Cannot create an item in a locked collection");
+  CapturedStdout out;
+  const auto uploaded = upload("a.txt");
+  EXPECT_TRUE(uploaded.is_error);
+  EXPECT_EQ(uploaded.text,
+            "The new encryption key could not be kept in the keyring (Cannot create an item in a locked collection): "
+            "unlock the keyring, then sync again");
+  EXPECT_EQ(out.text().find("Generated new encryption key"), std::string::npos) << out.text();
+  EXPECT_TRUE(service.pins().empty());
+  EXPECT_EQ(backend.run("export_encryption_key").text, "Encryption key not set");
+
+  keeper.refuse_keeping(std::nullopt);  // accepts again
+  ASSERT_FALSE(upload("a.txt").is_error);
   ASSERT_TRUE(keeper.kept().has_value());
   EXPECT_EQ(encode_key_text(*keeper.kept()), exported_key(backend));
 }
 
-TEST_F(KeyKeeping, AnImportedKeyIsKeptAndARejectedOneIsNot) {
+TEST_F(KeyKeeping, AnImportReplacesTheKeptKeyAndARejectedOneDoesNot) {
+  keeper.put(Bytes(32, 0x01));
   const std::string key_text(64, 'a');
   ASSERT_FALSE(backend.run("import_encryption_key", {{"keyHex", key_text}}).is_error);
+  backend.wait_idle();  // the import keeps its key on a task of its own
   ASSERT_TRUE(keeper.kept().has_value());
   EXPECT_EQ(encode_key_text(*keeper.kept()), key_text);
 
   EXPECT_TRUE(backend.run("import_encryption_key", {{"keyHex", "abc"}}).is_error);
+  backend.wait_idle();
   EXPECT_EQ(keeper.keeps(), 1);
   EXPECT_EQ(encode_key_text(*keeper.kept()), key_text);
 
-  // An upload with a key already held keeps nothing new.
-  ASSERT_FALSE(backend.run("encrypt_and_upload", {{"filePath", folder.write("a", "1")}}).is_error);
+  // An upload with a key already held neither asks the store nor keeps anything new.
+  ASSERT_FALSE(upload("a.txt").is_error);
   EXPECT_EQ(keeper.keeps(), 1);
+  EXPECT_EQ(keeper.look_ups(), 0);
 }
 
-TEST_F(KeyKeeping, AStoreThatRefusesCostsOneLineAndNothingElse) {
-  keeper.refuse("the collection is locked");
-  CapturedStdout out;
-  const auto uploaded = backend.run("encrypt_and_upload", {{"filePath", folder.write("a", "1")}});
-  EXPECT_FALSE(uploaded.is_error) << uploaded.text;
-  const std::string key = exported_key(backend);
-  const std::string printed = out.text();
-  EXPECT_NE(printed.find("Encryption key not kept across restarts: the collection is locked\n"), std::string::npos)
-      << printed;
-  EXPECT_EQ(printed.find(key), std::string::npos) << "the key is never printed";
-  EXPECT_EQ(service.pins().size(), 1u);
+TEST_F(KeyKeeping, ReadingOrImportingTheKeyNeverWaitsForTheStore) {
+  keeper.hold_look_ups();
+  auto waiting_upload = backend.start("encrypt_and_upload", {{"filePath", folder.write("a.txt", "1")}});
+  keeper.wait_for_look_up();  // the upload now asks the store, under the keeping lock only
+
+  EXPECT_EQ(backend.run("export_encryption_key").text, "Encryption key not set");
+  const std::string imported(64, 'c');
+  ASSERT_FALSE(backend.run("import_encryption_key", {{"keyHex", imported}}).is_error);
+  EXPECT_EQ(exported_key(backend), imported);
+
+  keeper.release_look_ups();
+  const auto reply = waiting_upload->wait_first(std::chrono::seconds(60));
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_FALSE(reply->is_error) << reply->text;
+  backend.wait_idle();
+  EXPECT_EQ(exported_key(backend), imported) << "the import that came during the look-up stands";
+  ASSERT_TRUE(keeper.kept().has_value());
+  EXPECT_EQ(encode_key_text(*keeper.kept()), imported) << "the kept key is the held one";
 }
 
-TEST_F(KeyKeeping, ALaterRunLoadsTheKeptKeyAndOpensEarlierPins) {
+TEST_F(KeyKeeping, ARestartWithTheStoreLockedOpensEarlierPinsOnceItIsUnlocked) {
   const std::string contents = "pinned before the restart";
-  ASSERT_FALSE(backend.run("encrypt_and_upload", {{"filePath", folder.write("note.txt", contents)}}).is_error);
-  const auto listed = backend.run("list_pinata_files");
-  ASSERT_FALSE(listed.is_error) << listed.text;
-  const auto pin = nlohmann::json::parse(listed.text).at(0);
+  ASSERT_FALSE(upload("note.txt", contents).is_error);
+  const std::string key_before = exported_key(backend);
 
+  keeper.answer_as(KeptKeyAnswer::locked);
   CommandRunner restarted(service.endpoints());
-  CapturedStdout out;
-  ASSERT_TRUE(load_kept_encryption_key(keeper, restarted.state()));
-  EXPECT_NE(out.text().find("Loaded the kept encryption key\n"), std::string::npos);
-  EXPECT_EQ(exported_key(restarted), exported_key(backend));
-
-  TempFolder target;
-  const auto downloaded = restarted.run("download_and_decrypt_file", {{"file", pin}, {"folderPath", target.str()}});
-  ASSERT_FALSE(downloaded.is_error) << downloaded.text;
-  EXPECT_EQ(testing::read_whole_file(target.path() / "note.txt"), contents);
-}
-
-TEST(KeyLoading, NothingKeptLeavesTheStateEmptyAndAnUnreachableStoreSaysSoOnce) {
-  MemoryKeyKeeper empty;
-  AppState fresh;
+  restarted.services().key_keeper = &keeper;
+  ASSERT_FALSE(restarted.run("set_jwt", {{"jwt", service.token()}}).is_error);
   {
     CapturedStdout out;
-    EXPECT_TRUE(load_kept_encryption_key(empty, fresh));
-    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(load_kept_encryption_key(keeper, restarted.state()), KeptKeyAnswer::locked);
+    EXPECT_EQ(out.text(), "") << "a locked store is asked again later, without alarm";
   }
-  EXPECT_FALSE(fresh.encryption_key.has_value());
+  const auto refused = download_first_pin(restarted);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), kLockedText);
 
-  MemoryKeyKeeper absent;
-  absent.make_unreachable();
-  CapturedStdout out;
-  EXPECT_FALSE(load_kept_encryption_key(absent, fresh));
-  EXPECT_EQ(out.text(),
-            "Credential store unavailable, the encryption key will not be kept across restarts: no store on the bus\n");
-  EXPECT_FALSE(fresh.encryption_key.has_value());
+  keeper.answer_as(KeptKeyAnswer::none_kept);  // unlocked
+  EXPECT_EQ(download_first_pin(restarted).value(), contents);
+  EXPECT_EQ(exported_key(restarted), key_before);
+  EXPECT_EQ(encode_key_text(*keeper.kept()), key_before);
+  EXPECT_EQ(keeper.keeps(), 1) << "only the first run's key was ever kept";
+}
+
+TEST(KeyLoading, StartUpHoldsTheKeptKeyAndSaysOnceWhenThereIsNoStore) {
+  struct Case {
+    KeptKeyAnswer answer;
+    std::optional<Bytes> kept;
+    std::string printed;
+  };
+  const std::vector<Case> cases = {
+      {KeptKeyAnswer::none_kept, std::nullopt, ""},
+      {KeptKeyAnswer::none_kept, Bytes(32, 7), "Loaded the kept encryption key\n"},
+      {KeptKeyAnswer::locked, Bytes(32, 7), ""},
+      {KeptKeyAnswer::unreachable, Bytes(32, 7), ""},
+      {KeptKeyAnswer::no_store, std::nullopt,
+       "Credential store unavailable, the encryption key will not be kept across restarts: no store on the bus\n"},
+  };
+  for (const auto& c : cases) {
+    FakeKeyKeeper keeper;
+    if (c.kept) keeper.put(*c.kept);
+    keeper.answer_as(c.answer);
+    AppState fresh;
+    CapturedStdout out;
+    const KeptKeyAnswer answer = load_kept_encryption_key(keeper, fresh);
+    EXPECT_EQ(out.text(), c.printed);
+    const bool readable = c.answer == KeptKeyAnswer::none_kept && c.kept;
+    EXPECT_EQ(answer, readable ? KeptKeyAnswer::found : c.answer);
+    EXPECT_EQ(fresh.encryption_key, readable ? c.kept : std::nullopt);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include "window_shell/gtk/credential_store.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <string_view>
+#include <thread>
 #include <utility>
 
 #include <libsecret/secret.h>
@@ -71,6 +76,99 @@ void on_store_done(GObject*, GAsyncResult* result, gpointer data) {
   (*done)(store_result(stored, error));
 }
 
+
+// How long a look-up of the kept key may wait for the store before it counts as not answering.
+constexpr std::chrono::seconds kLookUpBound{10};
+
+// Cancels the store calls given its cancellable once the bound has passed without them ending.
+class CallDeadline {
+ public:
+  explicit CallDeadline(std::chrono::seconds bound)
+      : cancellable_(g_cancellable_new()), watchdog_([this, bound] {
+          std::unique_lock hold(lock_);
+          if (!ended_.wait_for(hold, bound, [this] { return done_; })) g_cancellable_cancel(cancellable_);
+        }) {}
+  CallDeadline(const CallDeadline&) = delete;
+  CallDeadline& operator=(const CallDeadline&) = delete;
+  ~CallDeadline() {
+    {
+      std::lock_guard hold(lock_);
+      done_ = true;
+    }
+    ended_.notify_all();
+    watchdog_.join();
+    g_object_unref(cancellable_);
+  }
+
+  GCancellable* cancellable() const { return cancellable_; }
+
+ private:
+  GCancellable* cancellable_;
+  std::mutex lock_;
+  std::condition_variable ended_;
+  bool done_ = false;
+  std::thread watchdog_;  // last: starts once the members it reads exist
+};
+
+struct ObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+
+// An error of the bus that means no Secret Service is there to ask: keys then live in memory only.
+bool means_no_store(const GError* error) {
+  if (error->domain != G_DBUS_ERROR) return false;
+  switch (error->code) {
+    case G_DBUS_ERROR_SERVICE_UNKNOWN:
+    case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+    case G_DBUS_ERROR_SPAWN_EXEC_FAILED:
+    case G_DBUS_ERROR_SPAWN_FORK_FAILED:
+    case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
+    case G_DBUS_ERROR_SPAWN_CHILD_SIGNALED:
+    case G_DBUS_ERROR_SPAWN_FAILED:
+    case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
+    case G_DBUS_ERROR_SPAWN_SERVICE_INVALID:
+    case G_DBUS_ERROR_SPAWN_FILE_INVALID:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Takes the error of a store call that did not give an answer.
+KeptKeyLookup unanswered_lookup(GError* error) {
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+    g_error_free(error);
+    return KeptKeyLookup{KeptKeyAnswer::unreachable, {},
+                         "no answer within " + std::to_string(kLookUpBound.count()) + " seconds"};
+  }
+  KeptKeyAnswer answer = KeptKeyAnswer::unreachable;
+  if (means_no_store(error)) answer = KeptKeyAnswer::no_store;
+  if (g_error_matches(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED)) answer = KeptKeyAnswer::locked;
+  return KeptKeyLookup{answer, {}, take_error_text(error)};
+}
+
+// The first readable key among the listed items; locked when only locked items hold one.
+KeptKeyLookup kept_key_of(GList* items) {
+  bool any_locked = false;
+  for (GList* entry = items; entry != nullptr; entry = entry->next) {
+    auto* item = static_cast<SecretItem*>(entry->data);
+    if (secret_item_get_locked(item) != FALSE) {
+      any_locked = true;
+      continue;
+    }
+    SecretValue* value = secret_item_get_secret(item);
+    if (value == nullptr) continue;
+    gsize length = 0;
+    const gchar* text = secret_value_get(value, &length);
+    auto key = decode_key_text(std::string_view(text, length));
+    secret_value_unref(value);
+    // A damaged item is as good as none: the next key that is made or imported replaces it.
+    if (key && !key.value().empty()) return KeptKeyLookup{KeptKeyAnswer::found, std::move(key).value(), {}};
+  }
+  if (any_locked) return KeptKeyLookup{KeptKeyAnswer::locked, {}, "the kept key's item is locked"};
+  return KeptKeyLookup{};
+}
+
 }  // namespace
 
 CredentialLookup lookup_credential(CredentialOwner owner, const std::string& key) {
@@ -102,14 +200,39 @@ void store_credential_async(CredentialOwner owner, const std::string& key, const
                         nullptr, on_store_done, callback, "owner", owner_name(owner), "key", key.c_str(), nullptr);
 }
 
-Result<std::optional<Bytes>> SecretKeyKeeper::load() {
-  auto text = lookup_credential(CredentialOwner::program, kKeptKeyName);
-  if (!text) return text.failure();
-  if (!text.value()) return std::optional<Bytes>{};
-  auto key = decode_key_text(*text.value());
-  // A damaged item is as good as none: the next key that is made or imported replaces it.
-  if (!key || key.value().empty()) return std::optional<Bytes>{};
-  return std::optional<Bytes>(std::move(key).value());
+KeptKeyLookup SecretKeyKeeper::look_up() {
+  const CallDeadline deadline(kLookUpBound);
+  GError* error = nullptr;
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, deadline.cancellable(), &error);
+  // Without a session bus there is no store to ask.
+  if (service == nullptr && !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+    return KeptKeyLookup{KeptKeyAnswer::no_store, {}, take_error_text(error)};
+  }
+  if (service == nullptr) return unanswered_lookup(error);
+  std::unique_ptr<SecretService, ObjectUnref> held_service(service);
+
+  GHashTable* attributes = secret_attributes_build(credential_schema(), "owner", owner_name(CredentialOwner::program),
+                                                   "key", kKeptKeyName, nullptr);
+  // Without SECRET_SEARCH_UNLOCK: locked items are listed, their secrets not loaded, nothing prompts.
+  GList* items = secret_service_search_sync(service, credential_schema(), attributes,
+                                            static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
+                                            deadline.cancellable(), &error);
+  g_hash_table_unref(attributes);
+  if (error != nullptr) return unanswered_lookup(error);
+  const KeptKeyLookup found = kept_key_of(items);
+  g_list_free_full(items, g_object_unref);
+  if (found.answer != KeptKeyAnswer::none_kept) return found;
+
+  // Nothing listed: a store that hides locked items lists nothing either, so ask whether the
+  // collection a new key would go to is locked.
+  SecretCollection* collection =
+      secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE,
+                                       deadline.cancellable(), &error);
+  if (error != nullptr) return unanswered_lookup(error);
+  if (collection == nullptr) return KeptKeyLookup{};  // no default collection yet: nothing kept
+  const bool locked = secret_collection_get_locked(collection) != FALSE;
+  g_object_unref(collection);
+  return locked ? KeptKeyLookup{KeptKeyAnswer::locked, {}, "the default collection is locked"} : KeptKeyLookup{};
 }
 
 Status SecretKeyKeeper::keep(const Bytes& key) {

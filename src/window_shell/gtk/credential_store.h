@@ -2,8 +2,9 @@
 // The system's protected credential storage: the Secret Service, through libsecret, under the
 // application identifier "com.kelvarn.app". Each item is named by its owner (the page's values and
 // the program's own are kept apart, so the page can neither read nor replace the program's) and
-// a key. A locked or absent item reads as nothing; only a store that cannot be reached at all is
-// an error. Values never leave the store in the clear.
+// a key. For the page's values a locked or absent item reads as nothing and only a store that
+// cannot be reached at all is an error; the key keeper tells a locked store apart. Values never
+// leave the store in the clear.
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,10 +29,12 @@ void lookup_credential_async(CredentialOwner owner, const std::string& key,
 void store_credential_async(CredentialOwner owner, const std::string& key, const std::string& value,
                             std::function<void(Status)> done);
 
-// The key keeper on this store: the key as key text under the program's own item.
+// The key keeper on this store: the key as key text under the program's own item. Looking up
+// never unlocks: a locked item, or nothing found in a locked default collection, answers locked.
+// No Secret Service on the session bus (or no session bus) is no store at all.
 class SecretKeyKeeper final : public KeyKeeper {
  public:
-  Result<std::optional<Bytes>> load() override;
+  KeptKeyLookup look_up() override;
   Status keep(const Bytes& key) override;
 };
 

@@ -88,6 +88,7 @@ Status run_application(ShellApp& app, const RunOptions& options) {
     state.windows.push_back(std::move(window));
   }
   for (auto& window : state.windows) present_shell_window(*window);
+  if (options.when_running) options.when_running();
 
   if (state.open_windows > 0) gtk_main();
 

@@ -12,6 +12,7 @@
 #include "backend/key_text.h"
 #include "core/task_runtime.h"
 #include "support/captured_stdout.h"
+#include "support/fake_key_keeper.h"
 #include "support/recorded_call.h"
 
 namespace orvessa {
@@ -129,21 +130,52 @@ TEST_F(KeyCommands, UploadKeyStepMakesOneKeyOnlyWhenNoneIsHeld) {
   EXPECT_EQ(take_or_make_encryption_key(state).value(), Bytes(32, 0xee)) << "an import replaces a made key";
 }
 
-TEST_F(KeyCommands, ConcurrentUploadsMakeOneKeyBetweenThem) {
-  CapturedStdout out;
+// The keys that 16 upload key steps started at once took.
+std::vector<Bytes> keys_of_concurrent_uploads(AppState& state, KeyKeeper* keeper) {
   std::vector<Bytes> keys(16);
   std::vector<std::thread> threads;
   std::atomic<bool> go{false};
   for (auto& key : keys) {
     threads.emplace_back([&] {
       while (!go.load()) std::this_thread::yield();
-      key = take_or_make_encryption_key(state).value();
+      key = take_or_make_encryption_key(state, fill_random, keeper).value();
     });
   }
   go = true;
   for (auto& thread : threads) thread.join();
+  return keys;
+}
+
+TEST_F(KeyCommands, ConcurrentUploadsMakeOneKeyBetweenThem) {
+  CapturedStdout out;
+  const auto keys = keys_of_concurrent_uploads(state, nullptr);
   EXPECT_EQ(std::set<Bytes>(keys.begin(), keys.end()).size(), 1u);
   EXPECT_EQ(out.text(), "Generated new encryption key\n");
+}
+
+TEST_F(KeyCommands, ConcurrentUploadsWithAStoreAskItOnceAndKeepOneKey) {
+  testing::FakeKeyKeeper keeper;
+  CapturedStdout out;
+  const auto keys = keys_of_concurrent_uploads(state, &keeper);
+  EXPECT_EQ(std::set<Bytes>(keys.begin(), keys.end()).size(), 1u);
+  EXPECT_EQ(out.text(), "Generated new encryption key\n");
+  EXPECT_EQ(keeper.look_ups(), 1);
+  EXPECT_EQ(keeper.keeps(), 1);
+  EXPECT_EQ(keeper.kept(), keys.front());
+}
+
+TEST_F(KeyCommands, TheDownloadKeyStepTakesTheKeptKeyButNeverMakesOne) {
+  testing::FakeKeyKeeper keeper;
+  EXPECT_EQ(take_encryption_key(state, &keeper).error(), "Encryption key not set");
+  keeper.answer_as(KeptKeyAnswer::no_store);
+  EXPECT_EQ(take_encryption_key(state, &keeper).error(), "Encryption key not set");
+  EXPECT_EQ(keeper.keeps(), 0);
+  keeper.put(Bytes(32, 3));
+  keeper.answer_as(KeptKeyAnswer::none_kept);
+  CapturedStdout out;
+  EXPECT_EQ(take_encryption_key(state, &keeper).value(), Bytes(32, 3));
+  EXPECT_EQ(out.text(), "Loaded the kept encryption key\n");
+  EXPECT_EQ(state.encryption_key, Bytes(32, 3));
 }
 
 Status failing_random(std::span<std::uint8_t>) { return fail("Random source failed: broken (os error 5)"); }

@@ -1,0 +1,152 @@
+// The kept key across a restart with the keyring locked, in the real window against the fake
+// pinning service: while the keyring is locked (or does not answer) an upload fails with a text
+// asking to unlock it and pins nothing; once it is unlocked (while the program runs) the kept key is used unchanged and
+// the files pinned before the restart open. Setting the token reports success whether or not the
+// keyring can remember it.
+import { test, describe, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { randomBytes } from 'node:crypto';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { App, Device, FakeService } from './flows_support.mjs';
+
+const binary = process.env.ORVESSA_TEST_BINARY;
+const fakeBinary = process.env.ORVESSA_FAKE_SERVICE;
+const fakePorts = process.env.ORVESSA_FAKE_PORTS;
+const unlockBinary = process.env.ORVESSA_KEYRING_UNLOCK;
+if (!binary || !fakeBinary || !fakePorts || !unlockBinary) {
+  throw new Error('ORVESSA_TEST_BINARY, ORVESSA_FAKE_SERVICE, ORVESSA_FAKE_PORTS and ORVESSA_KEYRING_UNLOCK must be set');
+}
+if (!process.env.DISPLAY) throw new Error('run under a display (scripts/desktop-session.sh)');
+
+const token = 'e2e-kept-key.' + randomBytes(6).toString('hex');
+const lockedText = 'The keyring is locked: unlock it so that the kept encryption key can be used, then sync again';
+const silentText = 'The keyring did not answer (no answer within 10 seconds): make sure it runs and is unlocked so ' +
+  'that the kept encryption key can be used, then sync again';
+
+// A new folder holding the files (nothing of theirs is pinned yet, so their times play no part).
+function folderWith(path, files) {
+  mkdirSync(path);
+  for (const [name, contents] of Object.entries(files)) writeFileSync(join(path, name), contents);
+  return path;
+}
+
+// The login keyring's password is one line break, as the device made it.
+function unlockKeyring(device) {
+  execFileSync(unlockBinary, [], { env: { ...process.env, ...device.env }, input: '\n' });
+}
+
+async function setToken(app) {
+  await app.type('Pinata JWT', token);
+  await app.click('Set JWT');
+  await app.waitForStatus((status) => status === 'JWT set successfully', 'the token to be set');
+}
+
+async function exportedKey(app) {
+  await app.click('Export Encryption Key');
+  const text = await app.alertText();
+  await app.acceptAlert();
+  const key = text.split('\n')[1];
+  assert.match(key, /^[0-9a-f]{64}$/);
+  return key;
+}
+
+describe('the kept key with the keyring locked at start', () => {
+  let service;
+  let work;
+  let device;
+  let app;
+  const originals = {
+    'report.txt': Buffer.from('pinned before the restart\n'),
+    'scan.bin': randomBytes(64 * 1024),
+  };
+
+  before(async () => {
+    work = mkdtempSync(join(tmpdir(), 'orvessa-kept-key-'));
+    service = await FakeService.start(fakeBinary, fakePorts, token);
+    device = await Device.start('kept');
+  });
+
+  after(async () => {
+    await app?.quit().catch(() => {});
+    device?.stop();
+    service?.stop();
+    if (work) rmSync(work, { recursive: true, force: true });
+  });
+
+  test('the key stays the one kept, and files pinned before the restart open once the keyring is unlocked', async () => {
+    // First run, keyring open: the first upload makes the key and keeps it.
+    const before = folderWith(join(work, 'before'), originals);
+    app = await App.open(binary, device);
+    await setToken(app);
+    await app.chooseFolder(before);
+    await app.waitForStatus((status) => status === 'Found 2 files', 'the first folder');
+    await app.click('Start Sync');
+    await app.waitForStatus((status) => status === 'Synchronization complete!', 'the first run');
+    const keptKey = await exportedKey(app);
+    const pinnedBefore = await service.pins();
+    assert.deepEqual(pinnedBefore.map((pin) => pin.name).sort(), Object.keys(originals).sort());
+    await app.quit();
+
+    // Restart with the keyring locked: nothing can be read, so nothing is made or pinned.
+    device.lockKeyring();
+    app = await App.open(binary, device);
+    assert.equal((await app.view()).jwt, '', 'the locked keyring gives no remembered token');
+    await setToken(app);  // the keyring cannot remember it; the backend holds it all the same
+    const after = folderWith(join(work, 'after'), { 'new.txt': 'made while the keyring was locked\n' });
+    await app.chooseFolder(after);
+    await app.waitForStatus((status) => status === 'Found 1 files', 'the second folder');
+    await app.click('Start Sync');
+    await app.waitForStatus((status) => status.startsWith('Error: '), 'the refused run');
+    assert.equal((await app.view()).status, `Error: ${lockedText}`);
+    assert.equal((await service.pins()).length, pinnedBefore.length, 'nothing was pinned');
+    await app.click('Export Encryption Key');
+    await app.waitForStatus((status) => status === 'Error: Encryption key not set', 'no key made');
+
+    // A keyring that does not answer at all is no better: the run fails within the look-up's bound.
+    device.keyring.kill('SIGSTOP');
+    try {
+      await app.click('Start Sync');
+      await app.waitForStatus((status) => status.startsWith('Error: The keyring did not answer'), 'the silent keyring');
+      assert.equal((await app.view()).status, `Error: ${silentText}`);
+    } finally {
+      device.keyring.kill('SIGCONT');
+    }
+    assert.equal((await service.pins()).length, pinnedBefore.length, 'nothing was pinned');
+
+    // Unlocked while the program runs: the next run takes the kept key and opens the earlier pins.
+    unlockKeyring(device);
+    await app.click('Start Sync');
+    await app.waitForStatus((status) => status === 'Synchronization complete!', 'the run after unlocking');
+    assert.equal(await exportedKey(app), keptKey);
+    assert.deepEqual(readdirSync(after).sort(), ['new.txt', ...Object.keys(originals)].sort());
+    for (const [name, contents] of Object.entries(originals)) {
+      assert.deepEqual(readFileSync(join(after, name)), contents, name);
+    }
+    assert.ok(app.printed.includes('Loaded the kept encryption key'), app.printed.join('\n'));
+    assert.ok(!app.printed.includes('Generated new encryption key'), app.printed.join('\n'));
+    await app.quit();
+
+    // And the keyring still keeps that key: the next start holds it at once.
+    app = await App.open(binary, device);
+    assert.equal(await exportedKey(app), keptKey);
+  });
+});
+
+describe('setting the token without a keyring', () => {
+  test('reports success although the token will not be remembered', async () => {
+    const device = await Device.start('no-store', { secretService: false });
+    const app = await App.open(binary, device);
+    try {
+      await setToken(app);
+      const view = await app.view();
+      assert.equal(view.status, 'JWT set successfully');
+      assert.equal(view.jwt, token);
+    } finally {
+      await app.quit().catch(() => {});
+      device.stop();
+    }
+  });
+});
