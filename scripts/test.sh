@@ -17,7 +17,8 @@ for sanitizer in address,undefined thread; do
     -DORVESSA_BUILD_APP=OFF -DORVESSA_BUILD_BENCH=OFF -DORVESSA_SANITIZE="$sanitizer"
   cmake --build "$dir" -j "$jobs"
   for required in task_runtime_test dispatch_test call_router_test access_resolver_test app_builder_test \
-      plugins_test access_grants_test access_manifests_test asset_table_test configuration_test; do
+      plugins_test access_grants_test access_manifests_test asset_table_test configuration_test \
+      credential_key_keeper_test; do
     [ -x "$dir/tests/$required" ] || { echo "the $sanitizer build lacks $required" >&2; exit 1; }
   done
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L 'unit|integration'

@@ -20,24 +20,26 @@
 #include "backend/dispatch.h"
 #include "backend/pinning_endpoints.h"
 #include "context/application_context.h"
+#include "credential_key_keeper.h"
 #include "window_shell/app_builder.h"
-#include "window_shell/gtk/credential_store.h"
-#include "window_shell/gtk/run.h"
+#include "window_shell/platform.h"
 #include "window_shell/plugin_list.h"
 
 namespace {
 
 using namespace orvessa;
 
-constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
-constexpr char context_thread_name[] = "gtk-app-context";  // at most 15 characters
-constexpr int failure_status = 101;
+constexpr std::size_t kContextStackSize = 8 * 1024 * 1024;
+constexpr char kContextThreadName[] = "gtk-app-context";  // at most 15 characters
+constexpr int kFailureStatus = 101;
 
 [[noreturn]] void fatal(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   std::fflush(stderr);
-  std::exit(failure_status);
+  std::exit(kFailureStatus);
 }
+
+[[noreturn]] void fatal_run(const std::string& error) { fatal("running the application failed: " + error); }
 
 struct ContextThread {
   BuiltInTexts texts;
@@ -47,13 +49,13 @@ struct ContextThread {
 // The thread's failure is reported like a panic of that thread: its name and the error.
 void* build_context(void* data) {
   auto* slot = static_cast<ContextThread*>(data);
-  pthread_setname_np(pthread_self(), context_thread_name);
+  pthread_setname_np(pthread_self(), kContextThreadName);
   try {
     slot->context = build_application_context(slot->texts);
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "thread '%s' panicked: %s\n", context_thread_name, error.what());
+    std::fprintf(stderr, "thread '%s' panicked: %s\n", kContextThreadName, error.what());
   } catch (...) {
-    std::fprintf(stderr, "thread '%s' panicked: an unknown failure\n", context_thread_name);
+    std::fprintf(stderr, "thread '%s' panicked: an unknown failure\n", kContextThreadName);
   }
   return nullptr;
 }
@@ -62,7 +64,7 @@ ApplicationContext build_context_on_its_thread(const BuiltInTexts& texts) {
   ContextThread slot{texts, std::nullopt};
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, context_stack_size);
+  pthread_attr_setstacksize(&attributes, kContextStackSize);
   pthread_t thread;
   const int error = pthread_create(&thread, &attributes, build_context, &slot);
   pthread_attr_destroy(&attributes);
@@ -110,24 +112,30 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   const Switches switches = read_switches(argc, argv);
 
-  AppBuilder builder;                             // 1
+  // The order matters only where it says so: the builder gathers the backend's state, the shell's
+  // plug-ins and the command handler; the context is built next, on its own thread; building the
+  // application initialises the plug-ins against it; then the shell runs.
+  AppBuilder builder;
   auto state = std::make_unique<AppState>();
   AppState& shared_state = *state;
-  (void)builder.manage(std::move(state));  // 2: the only state; cannot be refused
-  for (auto& plugin : make_shell_plugins()) builder.plugin(std::move(plugin));  // 3
-  // Where the key is kept across restarts. Every step that needs a key and holds none asks it again,
-  // so no command waits for the start-up load below. Lives until the process ends.
-  auto key_store = std::make_unique<SecretKeyKeeper>();
+  (void)builder.manage(std::move(state));  // the only state: cannot be refused
+  for (auto& plugin : make_shell_plugins()) builder.plugin(std::move(plugin));
+  // Where the key is kept across restarts: this application's keeper over the platform's credential
+  // store. Every step that needs a key and holds none asks it again, so no command waits for the
+  // start-up load below. Both live until the process ends.
+  const auto credentials = make_credential_store();
+  auto key_store = std::make_unique<CredentialKeyKeeper>(*credentials);
+  // The backend is the shell's command handler: every call that is not a plug-in's comes here.
   builder.invoke_handler([endpoints = pinning_endpoints(), keeper = key_store.get()](CommandCall& call,
-                                                                                    CommandServices& services) {  // 4
+                                                                                    CommandServices& services) {
     BackendServices backend{*services.state.find<AppState>(), services.tasks, endpoints, keeper};
     return dispatch_command(call, backend);
   });
 
-  ApplicationContext context = build_context_on_its_thread(switches.texts);  // 5, 6
+  ApplicationContext context = build_context_on_its_thread(switches.texts);
 
-  auto app = builder.build(std::move(context));  // 7
-  if (!app) fatal("running the application failed: " + app.error());
+  auto app = builder.build(std::move(context));
+  if (!app) fatal_run(app.error());
 
   // The key of an earlier run, loaded beside the window once the run can no longer fail, so a
   // failure exit prints nothing on standard output. A store that is locked now is asked again by
@@ -141,8 +149,8 @@ int main(int argc, char** argv) {
     }
   };
 
-  auto ran = run_application(app.value(), run_options);  // 8
-  if (!ran) fatal("running the application failed: " + ran.error());
+  auto ran = run_application(app.value(), run_options);
+  if (!ran) fatal_run(ran.error());
   // Quitting ends the process: tasks still running are not waited for and nothing is saved.
   std::fflush(nullptr);
   std::_Exit(0);

@@ -10,12 +10,10 @@
 
 #include <libsecret/secret.h>
 
-#include "backend/key_text.h"
+#include "window_shell/platform.h"
 
 namespace orvessa {
 namespace {
-
-constexpr char kKeptKeyName[] = "encryption_key";
 
 const SecretSchema* credential_schema() {
   static const SecretSchema schema = {
@@ -76,8 +74,7 @@ void on_store_done(GObject*, GAsyncResult* result, gpointer data) {
   (*done)(store_result(stored, error));
 }
 
-
-// How long a look-up of the kept key may wait for the store before it counts as not answering.
+// How long a look-up may wait for the store before it counts as not answering.
 constexpr std::chrono::seconds kLookUpBound{10};
 
 // Cancels the store calls given its cancellable once the bound has passed without them ending.
@@ -135,20 +132,20 @@ bool means_no_store(const GError* error) {
 }
 
 // Takes the error of a store call that did not give an answer.
-KeptKeyLookup unanswered_lookup(GError* error) {
+StoredCredential unanswered_lookup(GError* error) {
   if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
     g_error_free(error);
-    return KeptKeyLookup{KeptKeyAnswer::unreachable, {},
-                         "no answer within " + std::to_string(kLookUpBound.count()) + " seconds"};
+    return StoredCredential{CredentialAnswer::unreachable, {},
+                            "no answer within " + std::to_string(kLookUpBound.count()) + " seconds"};
   }
-  KeptKeyAnswer answer = KeptKeyAnswer::unreachable;
-  if (means_no_store(error)) answer = KeptKeyAnswer::no_store;
-  if (g_error_matches(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED)) answer = KeptKeyAnswer::locked;
-  return KeptKeyLookup{answer, {}, take_error_text(error)};
+  CredentialAnswer answer = CredentialAnswer::unreachable;
+  if (means_no_store(error)) answer = CredentialAnswer::no_store;
+  if (g_error_matches(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED)) answer = CredentialAnswer::locked;
+  return StoredCredential{answer, {}, take_error_text(error)};
 }
 
-// The first readable key among the listed items; locked when only locked items hold one.
-KeptKeyLookup kept_key_of(GList* items) {
+// The first usable value among the listed items; locked when only locked items may hold one.
+StoredCredential usable_value_of(GList* items, const std::function<bool(std::string_view)>& usable) {
   bool any_locked = false;
   for (GList* entry = items; entry != nullptr; entry = entry->next) {
     auto* item = static_cast<SecretItem*>(entry->data);
@@ -160,31 +157,69 @@ KeptKeyLookup kept_key_of(GList* items) {
     if (value == nullptr) continue;
     gsize length = 0;
     const gchar* text = secret_value_get(value, &length);
-    auto key = decode_key_text(std::string_view(text, length));
+    std::string found(text, length);
     secret_value_unref(value);
-    // A damaged item is as good as none: the next key that is made or imported replaces it.
-    if (key && !key.value().empty()) return KeptKeyLookup{KeptKeyAnswer::found, std::move(key).value(), {}};
+    if (usable(found)) return StoredCredential{CredentialAnswer::found, std::move(found), {}};
   }
-  if (any_locked) return KeptKeyLookup{KeptKeyAnswer::locked, {}, "the kept key's item is locked"};
-  return KeptKeyLookup{};
+  if (any_locked) return StoredCredential{CredentialAnswer::locked, {}, "the item is locked"};
+  return StoredCredential{};
 }
 
-}  // namespace
+class SecretCredentialStore final : public CredentialStore {
+ public:
+  StoredCredential look_up(CredentialOwner owner, const std::string& key,
+                           const std::function<bool(std::string_view)>& usable) override;
+  Status store(CredentialOwner owner, const std::string& key, const std::string& value) override;
+};
 
-CredentialLookup lookup_credential(CredentialOwner owner, const std::string& key) {
+StoredCredential SecretCredentialStore::look_up(CredentialOwner owner, const std::string& key,
+                                                const std::function<bool(std::string_view)>& usable) {
+  const CallDeadline deadline(kLookUpBound);
   GError* error = nullptr;
-  gchar* secret = secret_password_lookup_sync(credential_schema(), nullptr, &error, "owner", owner_name(owner),
-                                              "key", key.c_str(), nullptr);
-  return lookup_result(secret, error);
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, deadline.cancellable(), &error);
+  // Without a session bus there is no store to ask.
+  if (service == nullptr && !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+    return StoredCredential{CredentialAnswer::no_store, {}, take_error_text(error)};
+  }
+  if (service == nullptr) return unanswered_lookup(error);
+  std::unique_ptr<SecretService, ObjectUnref> held_service(service);
+
+  GHashTable* attributes =
+      secret_attributes_build(credential_schema(), "owner", owner_name(owner), "key", key.c_str(), nullptr);
+  // Without SECRET_SEARCH_UNLOCK: locked items are listed, their secrets not loaded, nothing prompts.
+  GList* items = secret_service_search_sync(service, credential_schema(), attributes,
+                                            static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
+                                            deadline.cancellable(), &error);
+  g_hash_table_unref(attributes);
+  if (error != nullptr) return unanswered_lookup(error);
+  StoredCredential found = usable_value_of(items, usable);
+  g_list_free_full(items, g_object_unref);
+  if (found.answer != CredentialAnswer::none_kept) return found;
+
+  // Nothing listed: a store that hides locked items lists nothing either, so ask whether the
+  // collection a new value would go to is locked.
+  SecretCollection* collection =
+      secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE,
+                                       deadline.cancellable(), &error);
+  if (error != nullptr) return unanswered_lookup(error);
+  if (collection == nullptr) return StoredCredential{};  // no default collection yet: nothing kept
+  const bool locked = secret_collection_get_locked(collection) != FALSE;
+  g_object_unref(collection);
+  return locked ? StoredCredential{CredentialAnswer::locked, {}, "the default collection is locked"}
+                : StoredCredential{};
 }
 
-Status store_credential(CredentialOwner owner, const std::string& key, const std::string& value) {
+Status SecretCredentialStore::store(CredentialOwner owner, const std::string& key, const std::string& value) {
   GError* error = nullptr;
   const gboolean stored =
       secret_password_store_sync(credential_schema(), SECRET_COLLECTION_DEFAULT, label_of(owner, key).c_str(),
                                  value.c_str(), nullptr, &error, "owner", owner_name(owner), "key", key.c_str(), nullptr);
   return store_result(stored, error);
 }
+
+}  // namespace
+
+std::unique_ptr<CredentialStore> make_credential_store() { return std::make_unique<SecretCredentialStore>(); }
 
 void lookup_credential_async(CredentialOwner owner, const std::string& key,
                              std::function<void(CredentialLookup)> done) {
@@ -198,45 +233,6 @@ void store_credential_async(CredentialOwner owner, const std::string& key, const
   auto* callback = new std::function<void(Status)>(std::move(done));
   secret_password_store(credential_schema(), SECRET_COLLECTION_DEFAULT, label_of(owner, key).c_str(), value.c_str(),
                         nullptr, on_store_done, callback, "owner", owner_name(owner), "key", key.c_str(), nullptr);
-}
-
-KeptKeyLookup SecretKeyKeeper::look_up() {
-  const CallDeadline deadline(kLookUpBound);
-  GError* error = nullptr;
-  SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, deadline.cancellable(), &error);
-  // Without a session bus there is no store to ask.
-  if (service == nullptr && !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-    return KeptKeyLookup{KeptKeyAnswer::no_store, {}, take_error_text(error)};
-  }
-  if (service == nullptr) return unanswered_lookup(error);
-  std::unique_ptr<SecretService, ObjectUnref> held_service(service);
-
-  GHashTable* attributes = secret_attributes_build(credential_schema(), "owner", owner_name(CredentialOwner::program),
-                                                   "key", kKeptKeyName, nullptr);
-  // Without SECRET_SEARCH_UNLOCK: locked items are listed, their secrets not loaded, nothing prompts.
-  GList* items = secret_service_search_sync(service, credential_schema(), attributes,
-                                            static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
-                                            deadline.cancellable(), &error);
-  g_hash_table_unref(attributes);
-  if (error != nullptr) return unanswered_lookup(error);
-  const KeptKeyLookup found = kept_key_of(items);
-  g_list_free_full(items, g_object_unref);
-  if (found.answer != KeptKeyAnswer::none_kept) return found;
-
-  // Nothing listed: a store that hides locked items lists nothing either, so ask whether the
-  // collection a new key would go to is locked.
-  SecretCollection* collection =
-      secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE,
-                                       deadline.cancellable(), &error);
-  if (error != nullptr) return unanswered_lookup(error);
-  if (collection == nullptr) return KeptKeyLookup{};  // no default collection yet: nothing kept
-  const bool locked = secret_collection_get_locked(collection) != FALSE;
-  g_object_unref(collection);
-  return locked ? KeptKeyLookup{KeptKeyAnswer::locked, {}, "the default collection is locked"} : KeptKeyLookup{};
-}
-
-Status SecretKeyKeeper::keep(const Bytes& key) {
-  return store_credential(CredentialOwner::program, kKeptKeyName, encode_key_text(key));
 }
 
 }  // namespace orvessa

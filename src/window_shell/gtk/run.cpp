@@ -1,4 +1,4 @@
-#include "window_shell/gtk/run.h"
+#include "window_shell/platform.h"
 
 #include <memory>
 #include <vector>

@@ -1,0 +1,44 @@
+#include "credential_key_keeper.h"
+
+#include <string_view>
+#include <utility>
+
+#include "backend/key_text.h"
+
+namespace orvessa {
+namespace {
+
+constexpr char kKeptKeyName[] = "encryption_key";
+
+KeptKeyAnswer kept_key_answer(CredentialAnswer answer) {
+  switch (answer) {
+    case CredentialAnswer::found: return KeptKeyAnswer::found;
+    case CredentialAnswer::none_kept: return KeptKeyAnswer::none_kept;
+    case CredentialAnswer::no_store: return KeptKeyAnswer::no_store;
+    case CredentialAnswer::locked: return KeptKeyAnswer::locked;
+    case CredentialAnswer::unreachable: break;
+  }
+  return KeptKeyAnswer::unreachable;
+}
+
+}  // namespace
+
+KeptKeyLookup CredentialKeyKeeper::look_up() {
+  Bytes key;
+  const auto usable = [&key](std::string_view text) {
+    auto decoded = decode_key_text(text);
+    if (!decoded || decoded.value().empty()) return false;
+    key = std::move(decoded).value();
+    return true;
+  };
+  StoredCredential stored = store_.look_up(CredentialOwner::program, kKeptKeyName, usable);
+  KeptKeyLookup lookup{kept_key_answer(stored.answer), {}, std::move(stored.reason)};
+  if (lookup.answer == KeptKeyAnswer::found) lookup.key = std::move(key);
+  return lookup;
+}
+
+Status CredentialKeyKeeper::keep(const Bytes& key) {
+  return store_.store(CredentialOwner::program, kKeptKeyName, encode_key_text(key));
+}
+
+}  // namespace orvessa
