@@ -3,6 +3,8 @@
 // it through standard input, one command per line, each answered with one line on standard output:
 //   reject-upload N STATUS BODY   the N-th upload from now is answered STATUS with BODY ("ok")
 //   order newest|oldest           the order of the pin list ("ok")
+//   hold-upload                   the next upload is answered (and pinned) only at "release" ("ok")
+//   release                       answers every held request now, and later ones at once ("ok")
 //   pins                          the pins so far, as one line of JSON:
 //                                 [{name, cid, date_pinned, size, keyvalues}]
 //   requests                      the requests so far, as one line of JSON: [{endpoint, method, target}]
@@ -92,6 +94,16 @@ std::string run_command(FakePinningService& service, const std::string& line) {
     refusal.status = status;
     refusal.body = body;
     service.fail_next(Endpoint::upload, refusal);
+    return "ok";
+  }
+  if (command == "hold-upload") {
+    Fault hold;
+    hold.delay = std::chrono::hours(1);
+    service.fail_next(Endpoint::upload, hold);
+    return "ok";
+  }
+  if (command == "release") {
+    service.release_waits();
     return "ok";
   }
   if (command == "order") {

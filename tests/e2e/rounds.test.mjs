@@ -75,23 +75,40 @@ function loggedLines(app) {
   return app.driver.execute('return window.__orvessaLog;');
 }
 
-// One run from the button to its end; answers the transfers the service saw during it.
-async function syncOnce(app, service) {
-  const before = (await requests(service)).length;
-  await app.record();
-  await app.click('Start Sync');
+async function waitUntil(check, what) {
   const deadline = Date.now() + 60000;
   for (;;) {
-    const seen = await app.recorded();
-    const started = seen.findIndex((entry) => entry.status === 'Fetching file list from Pinata...');
-    const last = seen.at(-1)?.status ?? '';
-    if (started >= 0 && (last === 'Synchronization complete!' || last.startsWith('Error: '))) {
-      assert.equal(last, 'Synchronization complete!', JSON.stringify(seen));
-      break;
-    }
-    if (Date.now() > deadline) throw new Error(`the run did not end: ${JSON.stringify(seen)}`);
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
+}
+
+// Presses "Start Sync" (with the page's changes recorded from just before).
+async function startRun(app) {
+  await app.record();
+  await app.click('Start Sync');
+}
+
+// The status that ends the run started last: its success or its error.
+async function runEnd(app) {
+  let seen = [];
+  return waitUntil(async () => {
+    seen = await app.recorded();
+    const started = seen.some((entry) => entry.status === 'Fetching file list from Pinata...');
+    const last = seen.at(-1)?.status ?? '';
+    return started && (last === 'Synchronization complete!' || last.startsWith('Error: ')) && last;
+  }, 'the end of the run').catch((error) => {
+    throw new Error(`${error.message}: ${JSON.stringify(seen)}`);
+  });
+}
+
+// One run from the button to its successful end; answers the transfers the service saw during it.
+async function syncOnce(app, service) {
+  const before = (await requests(service)).length;
+  await startRun(app);
+  assert.equal(await runEnd(app), 'Synchronization complete!');
   return transfersOf((await requests(service)).slice(before));
 }
 
@@ -264,5 +281,30 @@ describe('sync rounds on two devices', () => {
       assert.equal(onB[name].mtime, onA[name].mtime, name);
     }
     assert.equal(onB.nested.bytes.toString(), onA['notes.txt'].bytes.toString());
+  });
+
+  test('an edit saved while its upload runs goes up at the next run and is never lost', async () => {
+    const draft = join(folderA, 'draft.txt');
+    const saved = 'draft two, saved while the first draft was being uploaded';
+    writeFileSync(draft, 'draft one');
+    utimesSync(draft, 1710000100, 1710000100);
+    await service.command('hold-upload');
+    const before = (await requests(service)).length;
+    await startRun(appA);
+    await waitUntil(async () => (await requests(service)).slice(before).some((r) => r.endpoint === 'upload'),
+      'the upload to reach the service');
+    writeFileSync(draft, saved);
+    await service.command('release');
+    // The first draft is pinned under its own time, or, if the read was still going, not at all.
+    const end = await runEnd(appA);
+    assert.ok(end === 'Synchronization complete!' ||
+      end === `Error: File changed while it was read: ${draft}; it will be uploaded at the next sync`, end);
+
+    assert.deepEqual(await syncOnce(appA, service), { uploads: 1, downloads: 0 });
+    assert.equal(readFileSync(draft, 'utf8'), saved);
+    assert.deepEqual(await syncOnce(appA, service), { uploads: 0, downloads: 0 });
+    assert.deepEqual(await syncOnce(appB, service), { uploads: 0, downloads: 1 });
+    assert.equal(readFileSync(join(folderB, 'draft.txt'), 'utf8'), saved);
+    assert.equal(mtimeSeconds(join(folderB, 'draft.txt')), mtimeSeconds(draft));
   });
 });
