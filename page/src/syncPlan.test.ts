@@ -117,11 +117,11 @@ const cases: Case[] = [
     downloads: ["cid-a/b-9"],
   },
   {
-    title: "a local file is judged against the newest pin written to its name",
+    title: "a local file newer than every pin written to its name goes up under its own name",
     local: [file("b", 8)],
-    pins: [pin("b", 7), pin("a/b", 9)],
-    uploads: [],
-    downloads: ["cid-a/b-9"],
+    pins: [pin("a/b", 7), pin("x/b", 6)],
+    uploads: ["/data/b"],
+    downloads: [],
   },
   {
     title: "a pin without a name to write is left out",

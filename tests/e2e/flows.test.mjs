@@ -9,15 +9,9 @@ import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync, utime
 import { randomBytes } from 'node:crypto';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { App, Device, FakeService } from './flows_support.mjs';
+import { App, Device, FakeService, flowSettings } from './flows_support.mjs';
 
-const binary = process.env.ORVESSA_TEST_BINARY;
-const fakeBinary = process.env.ORVESSA_FAKE_SERVICE;
-const fakePorts = process.env.ORVESSA_FAKE_PORTS;
-if (!binary || !fakeBinary || !fakePorts) {
-  throw new Error('ORVESSA_TEST_BINARY, ORVESSA_FAKE_SERVICE and ORVESSA_FAKE_PORTS must be set (see CMakeLists.txt)');
-}
-if (!process.env.DISPLAY) throw new Error('run under a display (scripts/desktop-session.sh)');
+const { binary, fakeBinary, fakePorts } = flowSettings();
 
 const token = 'e2e-token.' + randomBytes(6).toString('hex');
 const invalidCredentials = '{"error":{"reason":"INVALID_CREDENTIALS","details":"Invalid/expired credentials"}}';
