@@ -18,6 +18,9 @@ export interface SyncPlan {
 // trailing separators and a final "." component not counted; null when there is none ("", ".",
 // "..", "/"). The backend's download takes the same last component.
 export function writtenName(pinName: string): string | null {
+  if (!pinName.includes("/")) {
+    return pinName === "" || pinName === "." || pinName === ".." ? null : pinName;
+  }
   let path = pinName;
   for (;;) {
     while (path.endsWith("/")) {
@@ -57,15 +60,16 @@ function hasUnreadableName(entry: FileEntry): boolean {
 // Linear in the number of entries and pins.
 export function planSync(localEntries: readonly FileEntry[], pins: readonly PinataFile[]): SyncPlan {
   const leftOut: LeftOut[] = [];
-  // Local names that no download may write to, with the reason.
-  const taken = new Map<string, string>();
+  // Local names that no download may write to: taken by an entry that is not a file, or by a
+  // file that is left out.
+  const taken = new Map<string, "not a file" | "left out">();
   const localFiles: FileEntry[] = [];
   for (const entry of localEntries) {
     if (!entry.is_file) {
-      taken.set(entry.name, "the folder's entry " + JSON.stringify(entry.name) + " is not a file");
+      taken.set(entry.name, "not a file");
     } else if (hasUnreadableName(entry)) {
       leftOut.push({ name: entry.name, reason: "its name is not valid UTF-8" });
-      taken.set(entry.name, "the local file " + JSON.stringify(entry.name) + " is left out");
+      taken.set(entry.name, "left out");
     } else {
       localFiles.push(entry);
     }
@@ -76,9 +80,11 @@ export function planSync(localEntries: readonly FileEntry[], pins: readonly Pina
     localByName.set(entry.name, entry);
   }
 
+  const written = pins.map((pin) => writtenName(pin.name));
   const newestPin = new Map<string, PinataFile>();
-  for (const pin of pins) {
-    const name = writtenName(pin.name);
+  for (let index = 0; index < pins.length; index++) {
+    const pin = pins[index];
+    const name = written[index];
     if (name === null) {
       leftOut.push({ name: pin.name, reason: "the pinned name has no file name to write" });
       continue;
@@ -94,14 +100,18 @@ export function planSync(localEntries: readonly FileEntry[], pins: readonly Pina
     return reference === undefined || entry.modified > reference.modified;
   });
 
-  const downloads = pins.filter((pin) => {
-    const name = writtenName(pin.name);
+  const downloads = pins.filter((pin, index) => {
+    const name = written[index];
     if (name === null || newestPin.get(name) !== pin) {
       return false;
     }
-    const takenBecause = taken.get(name);
-    if (takenBecause !== undefined) {
-      leftOut.push({ name: pin.name, reason: takenBecause });
+    const takenBy = taken.get(name);
+    if (takenBy !== undefined) {
+      const reason =
+        takenBy === "not a file"
+          ? "the folder's entry " + JSON.stringify(name) + " is not a file"
+          : "the local file " + JSON.stringify(name) + " is left out";
+      leftOut.push({ name: pin.name, reason });
       return false;
     }
     const local = localByName.get(name);
