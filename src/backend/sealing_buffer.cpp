@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "backend/file_time.h"
 #include "backend/os_error.h"
 
 namespace orvessa {
@@ -27,6 +28,11 @@ class FileDescriptor {
   int fd_;
 };
 
+bool same_version(const struct stat& before, const struct stat& after) {
+  return before.st_size == after.st_size && before.st_mtim.tv_sec == after.st_mtim.tv_sec &&
+         before.st_mtim.tv_nsec == after.st_mtim.tv_nsec;
+}
+
 // Room for `contents` bytes plus the blob's overhead; bytes are left uninitialised, since the
 // read fills them.
 LargeBuffer allocate(std::size_t contents) { return LargeBuffer(contents + kBlobOverhead); }
@@ -43,6 +49,7 @@ Result<SealingBuffer> read_file_for_sealing(const std::string& path) {
   // The size at opening is a first guess; the read goes on to the end of the file.
   std::size_t capacity = status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 0;
   SealingBuffer buffer;
+  buffer.modified_seconds = modified_whole_seconds(status);
   try {
     buffer.memory = allocate(capacity);
   } catch (const std::bad_alloc&) {
@@ -81,6 +88,9 @@ Result<SealingBuffer> read_file_for_sealing(const std::string& path) {
     filled += static_cast<std::size_t>(count);
   }
   buffer.contents_size = filled;
+  struct stat after {};
+  if (::fstat(file.get(), &after) != 0) return fail(os_error_text(errno));
+  buffer.changed_while_read = !same_version(status, after);
   return buffer;
 }
 

@@ -12,8 +12,9 @@
 
 namespace orvessa {
 
-std::string upload_metadata_text(const std::string& file_name) {
-  const nlohmann::json metadata = {{"name", file_name}};
+std::string upload_metadata_text(const std::string& file_name, std::uint64_t modified_seconds) {
+  const nlohmann::ordered_json metadata = {{"name", file_name},
+                                           {"keyvalues", {{"mtime", std::to_string(modified_seconds)}}}};
   return metadata.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
@@ -29,6 +30,11 @@ Status encrypt_and_upload(AppState& state, const PinningEndpoints& endpoints, co
   auto buffer = read_file_for_sealing(file_path);
   if (!buffer) return buffer.failure();
   const std::size_t size = buffer.value().contents_size;
+  // Contents that may mix two versions are not pinned: the file, newer than any pin of it, goes
+  // up whole at the next sync.
+  if (buffer.value().changed_while_read) {
+    return fail("File changed while it was read: " + file_path + "; it will be uploaded at the next sync");
+  }
   print_line("Read file: " + std::to_string(size) + " bytes");
 
   if (auto sealed = seal_blob_in_place(key.value(), buffer.value().whole(), random); !sealed) return sealed.failure();
@@ -36,7 +42,7 @@ Status encrypt_and_upload(AppState& state, const PinningEndpoints& endpoints, co
 
   // Every path that could be read as a file has a last component.
   const std::string file_name(last_path_component(file_path).value_or(file_path));
-  const UploadForm form{upload_metadata_text(file_name), file_name, buffer.value().whole()};
+  const UploadForm form{upload_metadata_text(file_name, buffer.value().modified_seconds), file_name, buffer.value().whole()};
   if (auto sent = upload_blob(endpoints, token.value(), form); !sent) return sent.failure();
 
   print_line("File uploaded successfully: " + file_name);

@@ -1,6 +1,8 @@
 // encrypt_and_upload through dispatch_command against the fake service.
 #include <string>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "backend/blob.h"
@@ -59,7 +61,10 @@ TEST_P(Upload, SealsTheFileAndPinsItUnderItsPlainName) {
   ASSERT_EQ(parts.size(), 2u);
   EXPECT_EQ(parts[0].name, "pinataMetadata");
   EXPECT_FALSE(parts[0].has_filename);
-  EXPECT_EQ(parts[0].content, R"({"name":"notes \"v1\" \\ )" "\xc3\xa9" R"(.txt"})");
+  struct stat status {};
+  ASSERT_EQ(stat(path.c_str(), &status), 0);
+  EXPECT_EQ(parts[0].content, R"({"name":"notes \"v1\" \\ )" "\xc3\xa9" R"(.txt","keyvalues":{"mtime":")" +
+                                  std::to_string(status.st_mtim.tv_sec) + R"("}})");
   EXPECT_EQ(parts[1].name, "file");
   EXPECT_EQ(parts[1].filename, name);
   EXPECT_EQ(parts[1].content_type, "application/octet-stream");
