@@ -29,6 +29,15 @@ Bytes hold_unless_held(AppState& state, Bytes key, std::string_view line) {
 
 enum class WhenNoneKept { make, report };
 
+// What an upload or download answers when the store could not be read.
+std::string unreadable_store_text(const KeptKeyLookup& lookup) {
+  if (lookup.answer == KeptKeyAnswer::locked) {
+    return "The keyring is locked: unlock it so that the kept encryption key can be used, then sync again";
+  }
+  return "The keyring did not answer (" + lookup.reason +
+         "): make sure it runs and is unlocked so that the kept encryption key can be used, then sync again";
+}
+
 // The shared key step. The store is asked and written only under key_keeping_lock, never under
 // encryption_key_lock: reading the held key never waits for the store, and two steps that find
 // no key ask the store one after the other, so the second finds the key the first held.
@@ -65,14 +74,6 @@ Result<Bytes> take_key_from_state_or_store(AppState& state, KeyKeeper& keeper, W
 }
 
 }  // namespace
-
-std::string unreadable_store_text(const KeptKeyLookup& lookup) {
-  if (lookup.answer == KeptKeyAnswer::locked) {
-    return "The keyring is locked: unlock it so that the kept encryption key can be used, then sync again";
-  }
-  return "The keyring did not answer (" + lookup.reason +
-         "): make sure it runs and is unlocked so that the kept encryption key can be used, then sync again";
-}
 
 Result<Bytes> take_or_make_kept_encryption_key(AppState& state, KeyKeeper& keeper, RandomFill random) {
   return take_key_from_state_or_store(state, keeper, WhenNoneKept::make, random);

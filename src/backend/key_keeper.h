@@ -56,7 +56,4 @@ KeptKeyAnswer load_kept_encryption_key(KeyKeeper& keeper, AppState& state);
 // serves this run from memory.
 void keep_held_encryption_key(KeyKeeper& keeper, AppState& state);
 
-// What an upload or download answers when the store could not be read.
-std::string unreadable_store_text(const KeptKeyLookup& lookup);
-
 }  // namespace orvessa

@@ -15,6 +15,14 @@
 namespace orvessa {
 namespace {
 
+// The rows of one pin-list answer, and how many rows the page held (named or not).
+struct PinListPage {
+  std::vector<PinataFile> files;
+  std::size_t row_count = 0;
+  bool has_rows = false;  // false: no "rows" array in the answer
+  std::vector<std::size_t> row_digests;  // a hash of each row's JSON text, named or not, in order
+};
+
 using nlohmann::json;
 
 // The largest whole number that the page's numbers carry exactly (2^53 - 1); a `modified` beyond
@@ -69,8 +77,13 @@ const std::string* string_member(const json& row, const char* key) {
   return member->get_ptr<const std::string*>();
 }
 
-}  // namespace
-
+// Reads one answer. A file's `modified` is the modification time recorded in the row's metadata
+// "keyvalues" under "mtime" (decimal digits, or a whole number not below 0, at most 2^53 - 1),
+// else its "date_pinned" in whole seconds, 0 for a date before 1970. Unnamed rows are skipped
+// silently; a named row without a string "date_pinned" or "ipfs_pin_hash" fails the page
+// ("Missing date_pinned", "Missing ipfs_pin_hash"), a date that does not parse fails with
+// "Failed to parse date: " + the reason, and a body that is not JSON with
+// "Failed to parse Pinata response: " + the parser's text.
 Result<PinListPage> parse_pin_list_page(std::string_view body) {
   json answer;
   try {
@@ -103,6 +116,8 @@ Result<PinListPage> parse_pin_list_page(std::string_view body) {
   }
   return page;
 }
+
+}  // namespace
 
 Result<std::vector<PinataFile>> list_pinata_files(AppState& state, const PinningEndpoints& endpoints,
                                                   std::uint64_t most_rows) {
