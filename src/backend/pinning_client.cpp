@@ -9,7 +9,7 @@
 
 #include <curl/curl.h>
 
-#include "backend/utf8_text.h"
+#include "backend/body_text.h"
 
 namespace orvessa {
 namespace {
@@ -126,6 +126,8 @@ bool fits_in_header(std::string_view value) {
 
 bool starts_with_https(std::string_view url) { return url.substr(0, 8) == "https://"; }
 
+enum class SuccessBody { needed, ignored };
+
 // One request: the handle, its error buffer and its answer's body.
 class Request {
  public:
@@ -164,24 +166,33 @@ class Request {
     return true;
   }
 
-  // Sends the request and sorts the outcome into the three cases the commands tell apart.
-  Result<LargeBuffer> perform(std::string_view prefix) {
+  // Sends the request and sorts the outcome into the three cases the commands tell apart. With
+  // `success_body` of `SuccessBody::ignored`, a success answer counts once its status is in: the
+  // body that follows is not needed, so its breaking off is no failure.
+  Result<LargeBuffer> perform(std::string_view prefix, SuccessBody success_body = SuccessBody::needed) {
     if (!handle_) return fail(std::string(prefix) + "failed to create the HTTP client");
     const CURLcode code = curl_easy_perform(handle_.get());
     const long status = response_status(handle_.get());
     if (code != CURLE_OK) {
       const std::string text = client_error_text(code);
       if (status < 200) return fail(std::string(prefix) + text);  // no answer's head arrived
-      if (is_success(status)) return fail(text);                   // the success body broke off
-      return fail(std::string(prefix));                            // error body unreadable: empty
+      if (is_success(status)) {
+        if (success_body == SuccessBody::ignored) return LargeBuffer();
+        return fail(text);  // the success body broke off
+      }
+      return fail(std::string(prefix));  // error body unreadable: empty
     }
     sink_.body.set_size(sink_.filled);
-    if (!is_success(status)) return fail(std::string(prefix) + to_valid_utf8(as_text(sink_.body)));
+    if (!is_success(status)) return fail(std::string(prefix) + text_of(sink_.body));
     return std::move(sink_.body);
   }
 
-  static std::string_view as_text(const LargeBuffer& bytes) {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+  // Bytes of the answer as text, decoded by the charset that the answer declares.
+  std::string text_of(const LargeBuffer& bytes) const {
+    const char* content_type = nullptr;
+    curl_easy_getinfo(handle_.get(), CURLINFO_CONTENT_TYPE, &content_type);
+    const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return decode_body_text(view, content_type != nullptr ? content_type : "");
   }
 
  private:
@@ -222,7 +233,8 @@ Status upload_blob(const PinningEndpoints& endpoints, const std::string& token, 
     curl_mime_data_cb(file, static_cast<curl_off_t>(form.blob.size()), read_blob, seek_blob, nullptr, &reader);
     curl_easy_setopt(request.handle(), CURLOPT_MIMEPOST, mime.get());
   }
-  auto answer = request.perform(kUploadErrorPrefix);
+  // The service pinned the blob once it answered a success: the rest of its answer is not needed.
+  auto answer = request.perform(kUploadErrorPrefix, SuccessBody::ignored);
   if (!answer) return answer.failure();
   return Done{};
 }
@@ -238,12 +250,16 @@ Result<std::string> fetch_pin_list(const PinningEndpoints& endpoints, const std:
   }
   auto answer = request.perform(kPinListErrorPrefix);
   if (!answer) return answer.failure();
-  return to_valid_utf8(Request::as_text(answer.value()));
+  return request.text_of(answer.value());
 }
 
 Result<LargeBuffer> fetch_blob(const PinningEndpoints& endpoints, const std::string& cid) {
   Request request(endpoints, endpoints.gateway_base + "/ipfs/" + cid);
-  if (request.handle() != nullptr) curl_easy_setopt(request.handle(), CURLOPT_FOLLOWLOCATION, 1L);
+  if (request.handle() != nullptr) {
+    curl_easy_setopt(request.handle(), CURLOPT_FOLLOWLOCATION, 1L);
+    // The content identifier goes after "/ipfs/" exactly as given: no dot segment is resolved.
+    curl_easy_setopt(request.handle(), CURLOPT_PATH_AS_IS, 1L);
+  }
   return request.perform(kGatewayErrorPrefix);
 }
 

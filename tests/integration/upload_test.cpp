@@ -196,6 +196,20 @@ TEST_F(UploadFailure, AnswersTheServicesRefusalBehindThePrefix) {
   EXPECT_TRUE(service.pins().empty());
 }
 
+TEST_F(UploadFailure, ASuccessAnswerWhoseBodyBreaksOffIsASuccess) {
+  ASSERT_FALSE(backend.run("set_jwt", {{"jwt", service.token()}}).is_error);
+  Fault cut;
+  cut.cut_short = true;
+  service.fail_next(Endpoint::upload, cut);
+  CapturedStdout out;
+  const auto reply = upload(path);
+  EXPECT_FALSE(reply.is_error) << reply.text;
+  EXPECT_EQ(reply.text, "null");
+  EXPECT_NE(out.text().find("\nFile uploaded successfully: doc.txt\n"), std::string::npos) << out.text();
+  ASSERT_EQ(service.pins().size(), 1u);
+  EXPECT_EQ(service.pins()[0].name, "doc.txt");
+}
+
 TEST_F(UploadFailure, ASendFailureCarriesCurlsTextBehindThePrefix) {
   PinningEndpoints nowhere = service.endpoints();
   nowhere.api_base = "http://name.invalid";
