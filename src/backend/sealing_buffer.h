@@ -1,6 +1,7 @@
 #pragma once
 // Reading a whole file into a buffer shaped for sealing in place: 12 bytes of room for the nonce,
-// the contents, 16 bytes of room for the tag. The file is held in memory once.
+// the contents, 16 bytes of room for the tag. The file is held in memory once: the form for a file
+// whose size is not known in advance (larger files of known size are streamed, sealing_stream.h).
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -9,6 +10,7 @@
 #include "backend/blob.h"
 #include "backend/large_buffer.h"
 #include "backend/result.h"
+#include "backend/upload_file.h"
 
 namespace orvessa {
 
@@ -21,7 +23,7 @@ struct SealingBuffer {
 };
 
 // Reads the file to its end (also past the size it had when opened). Errors are the operating
-// system's error text, e.g. "No such file or directory (os error 2)" or "Is a directory (os error 21)".
-Result<SealingBuffer> read_file_for_sealing(const std::string& path);
+// system's error text, e.g. "Is a directory (os error 21)".
+Result<SealingBuffer> read_file_for_sealing(const UploadFile& file);
 
 }  // namespace orvessa

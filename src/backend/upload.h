@@ -1,6 +1,7 @@
 #pragma once
 // encrypt_and_upload: seals one local file under the backend's key (made on first use) and pins
 // the blob at the service under the file's plain name.
+#include <cstdint>
 #include <string>
 
 #include "backend/app_state.h"
@@ -15,15 +16,20 @@ namespace orvessa {
 
 // Prints, in order: "Encrypting and uploading file: <path>", "Generated new encryption key" (only
 // when it made the key), "Read file: <n> bytes", "Encrypted file: <n + 16> bytes",
-// "File uploaded successfully: <name>". The key is made before the token is looked at, so a call
+// "File uploaded successfully: <name>". The pin records the file's modification time, taken from
+// the open file before it is read. The key is made before the token is looked at, so a call
 // without a token still leaves a key behind. Errors: "JWT not set", the operating system's text,
-// "Invalid Length", the cipher's text, "Failed to upload to Pinata: " + curl's text or the body.
+// "File changed while it was read: <path>; it will be uploaded at the next sync" (its size or
+// time moved during the read; nothing is pinned), "Invalid Length", the cipher's text,
+// "Failed to upload to Pinata: " + curl's text or the body.
 // A key made here is also kept by the keeper, when one is given.
 Status encrypt_and_upload(AppState& state, const PinningEndpoints& endpoints, const std::string& file_path,
                           RandomFill random = fill_random, KeyKeeper* keeper = nullptr);
 
-// The metadata part of the upload form: {"name":<file name>} as compact JSON.
-std::string upload_metadata_text(const std::string& file_name);
+// The metadata part of the upload form, as compact JSON in this key order:
+// {"name":<file name>,"keyvalues":{"mtime":"<modified_seconds in decimal>"}}. The recorded time
+// is what the pin list answers as the pin's `modified`, so the file and its pin compare equal.
+std::string upload_metadata_text(const std::string& file_name, std::uint64_t modified_seconds);
 
 // Command body for the command table: reads `filePath`, answers "null".
 Result<std::string> encrypt_and_upload_command(const CommandCall& call, BackendServices& services);

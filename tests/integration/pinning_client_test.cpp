@@ -122,6 +122,16 @@ TEST_P(EveryRequest, DecodesAnErrorBodyByTheCharsetItsAnswerDeclares) {
   }
 }
 
+TEST_P(EveryRequest, ShowsALongErrorBodyCutVisiblyAtItsLimit) {
+  std::string body(20 * 1024 * 1024, 'b');
+  body[kErrorBodyLimit - 1] = 'L';
+  body[kErrorBodyLimit] = 'X';
+  service.fail_next(GetParam(), Fault{401, body, "text/plain"});
+  auto result = exchange(GetParam(), service.endpoints(), service.token(), cid);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), prefix_of(GetParam()) + body.substr(0, kErrorBodyLimit) + std::string(kCutBodyMark));
+}
+
 TEST_P(EveryRequest, FailsWithThePrefixAndCurlsTextWhenNothingAnswers) {
   // A port that was just free: nothing listens there.
   const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -198,6 +208,15 @@ TEST(PinningClient, AppendsTheCidToTheGatewayAddressUnchanged) {
     EXPECT_EQ(requests.back().endpoint, Endpoint::gateway);
     EXPECT_EQ(requests.back().target, "/ipfs/" + cid);
   }
+}
+
+TEST(PinningClient, RefusesAPinListAnswerLongerThanAnyPageRatherThanHoldingIt) {
+  FakePinningService service;
+  service.set_pin_list_body(std::string(kPinListBodyLimit + 1, ' '));
+  auto list = fetch_pin_list(service.endpoints(), service.token(), 0);
+  ASSERT_FALSE(list.ok());
+  EXPECT_EQ(list.error(), std::string(kPinListErrorPrefix) + "the answer is longer than " +
+                              std::to_string(kPinListBodyLimit) + " bytes");
 }
 
 TEST(PinningClient, SendsTheTokenToTheApiHostOnlyAndNeverToTheGateway) {

@@ -1,7 +1,9 @@
 // encrypt_and_upload through dispatch_command against the fake service.
 #include <string>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "backend/blob.h"
 #include "support/captured_stdout.h"
@@ -43,6 +45,8 @@ TEST_P(Upload, SealsTheFileAndPinsItUnderItsPlainName) {
   const std::string name = "notes \"v1\" \\ \xc3\xa9.txt";
   const std::string contents = "the quick brown fox\n\0jumps"s;
   const auto path = folder.write(name, contents).string();
+  const struct timespec times[2] = {{0, UTIME_NOW}, {1700000000, 999999999}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 
   CapturedStdout out;
   const auto reply = upload(path);
@@ -59,7 +63,8 @@ TEST_P(Upload, SealsTheFileAndPinsItUnderItsPlainName) {
   ASSERT_EQ(parts.size(), 2u);
   EXPECT_EQ(parts[0].name, "pinataMetadata");
   EXPECT_FALSE(parts[0].has_filename);
-  EXPECT_EQ(parts[0].content, R"({"name":"notes \"v1\" \\ )" "\xc3\xa9" R"(.txt"})");
+  EXPECT_EQ(parts[0].content,
+            R"({"name":"notes \"v1\" \\ )" "\xc3\xa9" R"(.txt","keyvalues":{"mtime":"1700000000"}})");
   EXPECT_EQ(parts[1].name, "file");
   EXPECT_EQ(parts[1].filename, name);
   EXPECT_EQ(parts[1].content_type, "application/octet-stream");

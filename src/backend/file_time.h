@@ -1,0 +1,13 @@
+#pragma once
+// A file's modification time as the sync compares it: whole seconds since 1970-01-01 UTC.
+#include <cstdint>
+
+#include <sys/stat.h>
+
+namespace orvessa {
+
+// The fraction of a second is dropped; a time before 1970 counts as 0, so the folder listing, the
+// time an upload records and the time a download sets all agree.
+std::uint64_t modified_whole_seconds(const struct stat& status);
+
+}  // namespace orvessa
