@@ -25,6 +25,7 @@ using testing::CommandRunner;
 using testing::Endpoint;
 using testing::FakePinningService;
 using testing::Fault;
+using testing::names_in;
 using testing::read_whole_file;
 using testing::TempFolder;
 using testing::Transport;
@@ -36,13 +37,6 @@ std::string sealed(const std::string& plaintext, const Bytes& key = kKey) {
   auto blob = seal_blob(key, Bytes(plaintext.begin(), plaintext.end()));
   EXPECT_TRUE(blob.ok());
   return {blob.value().begin(), blob.value().end()};
-}
-
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // The mode a plain create gives a new file here: 0666 shaped by the umask.

@@ -33,6 +33,7 @@ using testing::CommandRunner;
 using testing::Endpoint;
 using testing::FakePinningService;
 using testing::Fault;
+using testing::names_in;
 using testing::read_whole_file;
 using testing::TempFolder;
 
@@ -67,13 +68,6 @@ bool same_contents(const fs::path& a, const fs::path& b) {
     if (left.gcount() != right.gcount() || !std::equal(x.begin(), x.begin() + left.gcount(), y.begin())) return false;
   }
   return true;
-}
-
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 std::string sealed(const std::string& plaintext) {
