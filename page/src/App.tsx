@@ -2,7 +2,7 @@ import { useEffect, useState } from "preact/hooks";
 import { invoke, openFolderDialog } from "./bridge";
 import { readRemembered, remember } from "./credentials";
 import type { FileEntry, PinataFile } from "./state";
-import { planSync } from "./syncPlan";
+import { leftOutLine, planSync } from "./syncPlan";
 
 // The key under which the last token that the backend accepted is remembered.
 const rememberedTokenKey = "pinata_jwt";
@@ -91,6 +91,10 @@ export function App() {
       console.info("Received " + pins.length + " files from Pinata");
 
       const plan = planSync(entries, pins);
+      // Left out rather than tried: it would fail this run and every later one.
+      for (const item of plan.leftOut) {
+        console.info(leftOutLine(item));
+      }
       console.info("Files to upload: " + plan.uploads.map((entry) => entry.name).join(", "));
       console.info("Files to download: " + plan.downloads.map((pin) => pin.name).join(", "));
       const total = plan.uploads.length + plan.downloads.length;

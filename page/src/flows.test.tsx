@@ -317,7 +317,13 @@ describe("a sync run", () => {
     await chooseFolder([entry("stale.txt", 1)]);
     // The run lists the folder afresh: a file added since it was chosen is seen.
     shell.answer("read_directory", [entry("new.txt", 30), entry("same.txt", 7), entry("sub", 99, false)]);
-    shell.answer("list_pinata_files", [pinned("same.txt", 7), pinned("sub", 3), pinned("remote.bin", 4)]);
+    // The pin named like the subfolder is left out; "notes/old.txt" is written as "old.txt".
+    shell.answer("list_pinata_files", [
+      pinned("same.txt", 7),
+      pinned("sub", 3),
+      pinned("notes/old.txt", 3),
+      pinned("remote.bin", 4),
+    ]);
     const gates = [deferred(), deferred(), deferred()];
     shell.answer("encrypt_and_upload", () => gates[0].promise);
     shell.answer("download_and_decrypt_file", () => gates[1].promise, () => gates[2].promise);
@@ -331,7 +337,10 @@ describe("a sync run", () => {
     }
     expect(seen).toEqual([
       { row: { status: "Uploading new.txt...", progress: 0, file: "Current file: new.txt" }, status: "Uploading new.txt..." },
-      { row: { status: "Downloading sub...", progress: (1 / 3) * 100, file: "Current file: sub" }, status: "Downloading sub..." },
+      {
+        row: { status: "Downloading notes/old.txt...", progress: (1 / 3) * 100, file: "Current file: notes/old.txt" },
+        status: "Downloading notes/old.txt...",
+      },
       {
         row: { status: "Downloading remote.bin...", progress: (2 / 3) * 100, file: "Current file: remote.bin" },
         status: "Downloading remote.bin...",
@@ -341,14 +350,15 @@ describe("a sync run", () => {
       { cmd: "read_directory", args: { path: "/home/u/docs" } },
       { cmd: "list_pinata_files", args: {} },
       { cmd: "encrypt_and_upload", args: { filePath: "/home/u/docs/new.txt" } },
-      { cmd: "download_and_decrypt_file", args: { file: pinned("sub", 3), folderPath: "/home/u/docs" } },
+      { cmd: "download_and_decrypt_file", args: { file: pinned("notes/old.txt", 3), folderPath: "/home/u/docs" } },
       { cmd: "download_and_decrypt_file", args: { file: pinned("remote.bin", 4), folderPath: "/home/u/docs" } },
     ]);
     expect(infoLines()).toEqual([
       "Invoking list_pinata_files",
-      "Received 3 files from Pinata",
+      "Received 4 files from Pinata",
+      'Left out of the sync: "sub" (the folder\'s entry "sub" is not a file)',
       "Files to upload: new.txt",
-      "Files to download: sub, remote.bin",
+      "Files to download: notes/old.txt, remote.bin",
     ]);
     expect(progressRow()).toBeNull();
     expect(statusLine()).toBe("Synchronization complete!");

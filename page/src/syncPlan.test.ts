@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { FileEntry, PinataFile } from "./state";
-import { planSync } from "./syncPlan";
+import { leftOutLine, planSync, writtenName } from "./syncPlan";
 
 function file(name: string, modified: number, is_file = true): FileEntry {
   return { name, path: `/data/${name}`, is_file, modified };
@@ -16,6 +16,7 @@ interface Case {
   pins: PinataFile[];
   uploads: string[]; // local paths, in plan order
   downloads: string[]; // cids, in plan order
+  leftOut?: string[]; // the log lines, in order
 }
 
 const cases: Case[] = [
@@ -91,11 +92,69 @@ const cases: Case[] = [
     downloads: ["cid-report.txt-1"],
   },
   {
-    title: "folders and other entries do not count as local files",
-    local: [file("photos", 500, false), file("notes", 1)],
-    pins: [pin("photos", 2), pin("notes", 1)],
+    title: "a pin named like a folder or another non-file entry is left out, whatever its time",
+    local: [file("photos", 1, false), file("link", 1, false), file("notes", 1)],
+    pins: [pin("photos", 2), pin("notes", 1), pin("old/link", 9), pin("link", 5)],
     uploads: [],
-    downloads: ["cid-photos-2"],
+    downloads: [],
+    leftOut: [
+      'Left out of the sync: "photos" (the folder\'s entry "photos" is not a file)',
+      'Left out of the sync: "old/link" (the folder\'s entry "link" is not a file)',
+    ],
+  },
+  {
+    title: "a pin is planned under the name it is written to",
+    local: [file("b", 5), file("c", 5)],
+    pins: [pin("a/b", 5), pin("/x/y/c/", 9), pin("d/.", 1), pin("deep/er/e", 2)],
+    uploads: [],
+    downloads: ["cid-/x/y/c/-9", "cid-d/.-1", "cid-deep/er/e-2"],
+  },
+  {
+    title: "pins written to one file are judged together: only the newest comes down",
+    local: [],
+    pins: [pin("b", 7), pin("a/b", 9), pin("z/b", 8)],
+    uploads: [],
+    downloads: ["cid-a/b-9"],
+  },
+  {
+    title: "a local file newer than every pin written to its name goes up under its own name",
+    local: [file("b", 8)],
+    pins: [pin("a/b", 7), pin("x/b", 6)],
+    uploads: ["/data/b"],
+    downloads: [],
+  },
+  {
+    title: "a pin without a name to write is left out",
+    local: [],
+    pins: [pin("", 1), pin(".", 1), pin("..", 1), pin("/", 1), pin("a/..", 1), pin("./", 1), pin("ok", 1)],
+    uploads: [],
+    downloads: ["cid-ok-1"],
+    leftOut: [
+      'Left out of the sync: "" (the pinned name has no file name to write)',
+      'Left out of the sync: "." (the pinned name has no file name to write)',
+      'Left out of the sync: ".." (the pinned name has no file name to write)',
+      'Left out of the sync: "/" (the pinned name has no file name to write)',
+      'Left out of the sync: "a/.." (the pinned name has no file name to write)',
+      'Left out of the sync: "./" (the pinned name has no file name to write)',
+    ],
+  },
+  {
+    title: "a local file whose name is not valid UTF-8 is left out, and so is a pin of that name",
+    local: [file("bad\uFFFDname", 9), file("good", 9)],
+    pins: [pin("bad\uFFFDname", 20), pin("elsewhere", 1)],
+    uploads: ["/data/good"],
+    downloads: ["cid-elsewhere-1"],
+    leftOut: [
+      'Left out of the sync: "bad\uFFFDname" (its name is not valid UTF-8)',
+      'Left out of the sync: "bad\uFFFDname" (the local file "bad\uFFFDname" is left out)',
+    ],
+  },
+  {
+    title: "a pin from before 1970 (listed at 0) and a file from before 1970 are in step",
+    local: [file("old", 0)],
+    pins: [pin("old", 0)],
+    uploads: [],
+    downloads: [],
   },
   {
     title: "a name listed twice locally: the later entry decides the download",
@@ -114,10 +173,11 @@ const cases: Case[] = [
 ];
 
 describe("the sync plan", () => {
-  it.each(cases)("$title", ({ local, pins, uploads, downloads }) => {
+  it.each(cases)("$title", ({ local, pins, uploads, downloads, leftOut = [] }) => {
     const plan = planSync(local, pins);
     expect(plan.uploads.map((entry) => entry.path)).toEqual(uploads);
     expect(plan.downloads.map((p) => p.cid)).toEqual(downloads);
+    expect(plan.leftOut.map(leftOutLine)).toEqual(leftOut);
   });
 
   it("hands back the listed pin objects untouched, for the download call", () => {
@@ -131,6 +191,33 @@ describe("the sync plan", () => {
     // downloaded file written with its pin's time.
     const local = [file("a", 10), file("b", 20)];
     const pins = [pin("b", 20), pin("a", 10), pin("a", 3)];
-    expect(planSync(local, pins)).toEqual({ uploads: [], downloads: [] });
+    expect(planSync(local, pins)).toEqual({ uploads: [], downloads: [], leftOut: [] });
+  });
+});
+
+describe("the name a pin is written under", () => {
+  it.each([
+    ["a.txt", "a.txt"],
+    ["a/b", "b"],
+    ["/abs/path/c.txt", "c.txt"],
+    ["dir/", "dir"],
+    ["dir//", "dir"],
+    ["a/b/.", "b"],
+    ["a/b/./", "b"],
+    ["a/./b", "b"],
+    ["a/b/./.", "b"],
+    ["...", "..."],
+    [".hidden", ".hidden"],
+    ["a\\b", "a\\b"],
+    ["", null],
+    [".", null],
+    ["..", null],
+    ["/", null],
+    ["//", null],
+    ["a/..", null],
+    ["/.", null],
+    ["./.", null],
+  ])("%j is written as %j", (name, written) => {
+    expect(writtenName(name)).toBe(written);
   });
 });

@@ -1,33 +1,97 @@
 import type { FileEntry, PinataFile } from "./state";
 
+// Something the run leaves alone because it could never be transferred, with the reason, for the
+// developer log: a local file or a pin (by its listed name).
+export interface LeftOut {
+  name: string;
+  reason: string;
+}
+
 // What one sync run transfers: uploads first, then downloads, each in the order planned.
 export interface SyncPlan {
   uploads: FileEntry[];
   downloads: PinataFile[];
+  leftOut: LeftOut[];
+}
+
+// The name under which a download writes a pin into the folder: the text after the last "/",
+// trailing separators and a final "." component not counted; null when there is none ("", ".",
+// "..", "/"). The backend's download takes the same last component.
+export function writtenName(pinName: string): string | null {
+  if (!pinName.includes("/")) {
+    return pinName === "" || pinName === "." || pinName === ".." ? null : pinName;
+  }
+  let path = pinName;
+  for (;;) {
+    while (path.endsWith("/")) {
+      path = path.slice(0, -1);
+    }
+    if (path === ".") {
+      return null;
+    }
+    if (!path.endsWith("/.")) {
+      break;
+    }
+    path = path.slice(0, -2);
+  }
+  const name = path.slice(path.lastIndexOf("/") + 1);
+  return name === "" || name === ".." ? null : name;
+}
+
+// The folder listing puts U+FFFD where a name is not valid UTF-8; such a path names no file that
+// the backend could open again.
+function hasUnreadableName(entry: FileEntry): boolean {
+  return entry.name.includes("\uFFFD");
 }
 
 // Plans one run by name (exact text) and modification time (whole seconds).
 //
 // The service keeps every pin of a name and promises no order, so each name is judged against
-// one reference pin: the newest (the first listed among equally new ones). A local file goes up
+// one reference pin: the newest (the first listed among equally new ones). Pins are grouped by
+// the name they are written under, so "a/b" stands for the local file "b". A local file goes up
 // when no pin has its name or it is strictly newer than that reference; the reference comes down
 // when no local file has its name or it is strictly newer than the local file. Older pins are
 // never downloaded, so a file never falls back to an older version than the service holds.
 // Only regular files count locally; where a folder lists one name twice, the later entry wins.
+//
+// What could never be transferred is left out, so that it cannot fail every run: a local file
+// whose name is not valid UTF-8, a pin without a name to write, and a pin whose name is taken
+// locally by a folder or another entry that is not a file (or by a file that is left out).
 // Linear in the number of entries and pins.
 export function planSync(localEntries: readonly FileEntry[], pins: readonly PinataFile[]): SyncPlan {
-  const localFiles = localEntries.filter((entry) => entry.is_file);
+  const leftOut: LeftOut[] = [];
+  // Local names that no download may write to: taken by an entry that is not a file, or by a
+  // file that is left out.
+  const taken = new Map<string, "not a file" | "left out">();
+  const localFiles: FileEntry[] = [];
+  for (const entry of localEntries) {
+    if (!entry.is_file) {
+      taken.set(entry.name, "not a file");
+    } else if (hasUnreadableName(entry)) {
+      leftOut.push({ name: entry.name, reason: "its name is not valid UTF-8" });
+      taken.set(entry.name, "left out");
+    } else {
+      localFiles.push(entry);
+    }
+  }
 
   const localByName = new Map<string, FileEntry>();
   for (const entry of localFiles) {
     localByName.set(entry.name, entry);
   }
 
+  const written = pins.map((pin) => writtenName(pin.name));
   const newestPin = new Map<string, PinataFile>();
-  for (const pin of pins) {
-    const reference = newestPin.get(pin.name);
+  for (let index = 0; index < pins.length; index++) {
+    const pin = pins[index];
+    const name = written[index];
+    if (name === null) {
+      leftOut.push({ name: pin.name, reason: "the pinned name has no file name to write" });
+      continue;
+    }
+    const reference = newestPin.get(name);
     if (reference === undefined || pin.modified > reference.modified) {
-      newestPin.set(pin.name, pin);
+      newestPin.set(name, pin);
     }
   }
 
@@ -36,13 +100,28 @@ export function planSync(localEntries: readonly FileEntry[], pins: readonly Pina
     return reference === undefined || entry.modified > reference.modified;
   });
 
-  const downloads = pins.filter((pin) => {
-    if (newestPin.get(pin.name) !== pin) {
+  const downloads = pins.filter((pin, index) => {
+    const name = written[index];
+    if (name === null || newestPin.get(name) !== pin) {
       return false;
     }
-    const local = localByName.get(pin.name);
+    const takenBy = taken.get(name);
+    if (takenBy !== undefined) {
+      const reason =
+        takenBy === "not a file"
+          ? "the folder's entry " + JSON.stringify(name) + " is not a file"
+          : "the local file " + JSON.stringify(name) + " is left out";
+      leftOut.push({ name: pin.name, reason });
+      return false;
+    }
+    const local = localByName.get(name);
     return local === undefined || pin.modified > local.modified;
   });
 
-  return { uploads, downloads };
+  return { uploads, downloads, leftOut };
+}
+
+// The developer log's line for something left out of the run.
+export function leftOutLine(item: LeftOut): string {
+  return "Left out of the sync: " + JSON.stringify(item.name) + " (" + item.reason + ")";
 }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "backend/argument_reader.h"
+#include "backend/file_time.h"
 #include "backend/os_error.h"
 #include "backend/progress_log.h"
 #include "backend/utf8_text.h"
@@ -18,11 +19,6 @@ namespace {
 struct DirCloser {
   void operator()(DIR* dir) const noexcept { closedir(dir); }
 };
-
-std::uint64_t whole_seconds_since_1970(const struct stat& status) {
-  // tv_nsec is never negative, so tv_sec is already the floor of the time; before 1970 is 0.
-  return status.st_mtim.tv_sec < 0 ? 0 : static_cast<std::uint64_t>(status.st_mtim.tv_sec);
-}
 
 }  // namespace
 
@@ -54,7 +50,7 @@ Result<std::vector<FileEntry>> read_directory(std::string_view path) {
     if (lstat(joined.c_str(), &status) != 0) return fail(os_error_text(errno));
 
     entries.push_back(FileEntry{to_valid_utf8(name), to_valid_utf8(joined), S_ISREG(status.st_mode),
-                                whole_seconds_since_1970(status)});
+                                modified_whole_seconds(status)});
   }
   dir.reset();
   print_line("Read directory: " + std::to_string(entries.size()) + " entries found");

@@ -1,6 +1,9 @@
 #include "backend/pin_list.h"
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -14,14 +17,50 @@ namespace {
 
 using nlohmann::json;
 
-// The row's metadata name, or none when the row is to be skipped.
-const std::string* name_of(const json& row) {
+// The largest whole number that the page's numbers carry exactly (2^53 - 1); a `modified` beyond
+// it could not come back unchanged in a download call.
+constexpr std::uint64_t kLargestExactPageNumber = (std::uint64_t{1} << 53) - 1;
+
+// The row's metadata object, when it has one.
+const json* metadata_of(const json& row) {
   if (!row.is_object()) return nullptr;
   const auto metadata = row.find("metadata");
   if (metadata == row.end() || !metadata->is_object()) return nullptr;
-  const auto name = metadata->find("name");
-  if (name == metadata->end() || !name->is_string()) return nullptr;
+  return &*metadata;
+}
+
+// The row's metadata name, or none when the row is to be skipped.
+const std::string* name_of(const json& metadata) {
+  const auto name = metadata.find("name");
+  if (name == metadata.end() || !name->is_string()) return nullptr;
   return name->get_ptr<const std::string*>();
+}
+
+std::optional<std::uint64_t> decimal_number(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char digit : text) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(digit - '0');
+    if (value > kLargestExactPageNumber) return std::nullopt;
+  }
+  return value;
+}
+
+// The modification time that the upload recorded in the row's "keyvalues": a text of decimal
+// digits (as this program writes it) or a whole number that is not negative (as the service may
+// answer it). Anything else, or none, is no recorded time.
+std::optional<std::uint64_t> recorded_mtime(const json& metadata) {
+  const auto keyvalues = metadata.find("keyvalues");
+  if (keyvalues == metadata.end() || !keyvalues->is_object()) return std::nullopt;
+  const auto mtime = keyvalues->find("mtime");
+  if (mtime == keyvalues->end()) return std::nullopt;
+  if (mtime->is_string()) return decimal_number(mtime->get_ref<const std::string&>());
+  if (!mtime->is_number_integer()) return std::nullopt;  // true of signed and unsigned numbers
+  if (!mtime->is_number_unsigned() && mtime->get<std::int64_t>() < 0) return std::nullopt;
+  const auto seconds = mtime->get<std::uint64_t>();
+  if (seconds > kLargestExactPageNumber) return std::nullopt;
+  return seconds;
 }
 
 const std::string* string_member(const json& row, const char* key) {
@@ -45,8 +84,11 @@ Result<PinListPage> parse_pin_list_page(std::string_view body) {
   if (rows == answer.end() || !rows->is_array()) return page;
   page.has_rows = true;
   page.row_count = rows->size();
+  page.row_digests.reserve(rows->size());
   for (const json& row : *rows) {
-    const std::string* name = name_of(row);
+    page.row_digests.push_back(std::hash<std::string>{}(row.dump(-1, ' ', false, json::error_handler_t::replace)));
+    const json* metadata = metadata_of(row);
+    const std::string* name = metadata == nullptr ? nullptr : name_of(*metadata);
     if (name == nullptr) continue;
     const std::string* date = string_member(row, "date_pinned");
     if (date == nullptr) return fail("Missing date_pinned");
@@ -54,19 +96,28 @@ Result<PinListPage> parse_pin_list_page(std::string_view body) {
     if (!seconds) return fail("Failed to parse date: " + seconds.error());
     const std::string* cid = string_member(row, "ipfs_pin_hash");
     if (cid == nullptr) return fail("Missing ipfs_pin_hash");
-    // Before 1970 the count is negative; its 64 bits are kept as they are (two's complement).
-    page.files.push_back(PinataFile{*name, *cid, static_cast<std::uint64_t>(seconds.value())});
+    // The time the upload recorded is the file's own; a pin without one (made by another program
+    // or an older version) is dated by its pinning, and a pinning before 1970 counts as 0.
+    const std::uint64_t pinned = seconds.value() < 0 ? 0 : static_cast<std::uint64_t>(seconds.value());
+    page.files.push_back(PinataFile{*name, *cid, recorded_mtime(*metadata).value_or(pinned)});
   }
   return page;
 }
 
-Result<std::vector<PinataFile>> list_pinata_files(AppState& state, const PinningEndpoints& endpoints) {
+Result<std::vector<PinataFile>> list_pinata_files(AppState& state, const PinningEndpoints& endpoints,
+                                                  std::uint64_t most_rows) {
   print_line("Listing files from Pinata");
   auto token = take_token(state);
   if (!token) return token.failure();
 
   std::vector<PinataFile> files;
+  // Every loop over the service's pages ends: a page that brings no row unseen before means the
+  // service does not page on (it ignores pageOffset), and a list cannot outgrow `most_rows`.
+  std::unordered_set<std::size_t> seen_rows;
   for (std::uint64_t offset = 0;; offset += kPinListPageLimit) {
+    if (offset >= most_rows) {
+      return fail("Failed to list Pinata files: the list goes on past " + std::to_string(most_rows) + " rows");
+    }
     auto body = fetch_pin_list(endpoints, token.value(), offset);
     if (!body) return body.failure();
     auto page = parse_pin_list_page(body.value());
@@ -75,6 +126,12 @@ Result<std::vector<PinataFile>> list_pinata_files(AppState& state, const Pinning
       if (offset > 0) break;  // a later page without rows ends the list like a short one
       print_line("No 'rows' field in Pinata response");
       return files;
+    }
+    bool brought_new_row = false;
+    for (const std::size_t digest : page.value().row_digests) brought_new_row |= seen_rows.insert(digest).second;
+    if (offset > 0 && !brought_new_row && page.value().row_count > 0) {
+      return fail("Failed to list Pinata files: the page at pageOffset " + std::to_string(offset) +
+                  " holds only rows of earlier pages");
     }
     files.insert(files.end(), std::make_move_iterator(page.value().files.begin()),
                  std::make_move_iterator(page.value().files.end()));

@@ -3,7 +3,14 @@
 // it through standard input, one command per line, each answered with one line on standard output:
 //   reject-upload N STATUS BODY   the N-th upload from now is answered STATUS with BODY ("ok")
 //   order newest|oldest           the order of the pin list ("ok")
-//   pins                          the pins so far, as one line of JSON: [{name, cid, date_pinned, size}]
+//   hold-upload                   the next upload is answered (and pinned) only at "release" ("ok")
+//   release                       answers every held request now, and later ones at once ("ok")
+//   pins                          the pins so far, as one line of JSON:
+//                                 [{name, cid, date_pinned, size, keyvalues}]
+//   requests                      the requests so far, as one line of JSON: [{endpoint, method, target}]
+//                                 with endpoint "upload", "pin_list" or "gateway"
+//   add-pin JSON                  pins {"name", "date_pinned", "blob_of": cid, "keyvalues"?} as if
+//                                 another program had uploaded the blob of pin `blob_of`; answers the cid
 //   quit                          ends the program (so does the end of input)
 // It prints "ready" once both hosts listen.
 #include <arpa/inet.h>
@@ -19,6 +26,7 @@
 #include <exception>
 #include <stdexcept>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -39,9 +47,34 @@ std::string pins_text(const FakePinningService& service) {
     list.push_back({{"name", pin.name ? nlohmann::json(*pin.name) : nlohmann::json(nullptr)},
                     {"cid", pin.cid},
                     {"date_pinned", pin.date_pinned},
-                    {"size", pin.blob ? pin.blob->size() : 0}});
+                    {"size", pin.blob ? pin.blob->size() : 0},
+                    {"keyvalues", pin.keyvalues ? nlohmann::json::parse(*pin.keyvalues) : nlohmann::json(nullptr)}});
   }
   return list.dump();
+}
+
+std::string requests_text(const FakePinningService& service) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto& request : service.requests()) {
+    const char* endpoint = request.endpoint == Endpoint::upload     ? "upload"
+                           : request.endpoint == Endpoint::pin_list ? "pin_list"
+                                                                    : "gateway";
+    list.push_back({{"endpoint", endpoint}, {"method", request.method}, {"target", request.target}});
+  }
+  return list.dump();
+}
+
+std::string add_pin(FakePinningService& service, const std::string& text) {
+  const auto seed = nlohmann::json::parse(text, nullptr, false);
+  if (!seed.is_object() || !seed.contains("name") || !seed["name"].is_string() || !seed.contains("date_pinned") ||
+      !seed["date_pinned"].is_string() || !seed.contains("blob_of") || !seed["blob_of"].is_string()) {
+    return "error: add-pin {\"name\", \"date_pinned\", \"blob_of\", \"keyvalues\"?}";
+  }
+  const auto blob = service.blob(seed["blob_of"].get<std::string>());
+  if (!blob) return "error: add-pin: no pin " + seed["blob_of"].get<std::string>();
+  std::optional<std::string> keyvalues;
+  if (seed.contains("keyvalues") && seed["keyvalues"].is_object()) keyvalues = seed["keyvalues"].dump();
+  return service.add_pin(seed["name"].get<std::string>(), seed["date_pinned"].get<std::string>(), *blob, keyvalues);
 }
 
 std::string run_command(FakePinningService& service, const std::string& line) {
@@ -63,6 +96,16 @@ std::string run_command(FakePinningService& service, const std::string& line) {
     service.fail_next(Endpoint::upload, refusal);
     return "ok";
   }
+  if (command == "hold-upload") {
+    Fault hold;
+    hold.delay = std::chrono::hours(1);
+    service.fail_next(Endpoint::upload, hold);
+    return "ok";
+  }
+  if (command == "release") {
+    service.release_waits();
+    return "ok";
+  }
   if (command == "order") {
     std::string order;
     words >> order;
@@ -71,6 +114,12 @@ std::string run_command(FakePinningService& service, const std::string& line) {
     return "ok";
   }
   if (command == "pins") return pins_text(service);
+  if (command == "requests") return requests_text(service);
+  if (command == "add-pin") {
+    std::string seed;
+    std::getline(words >> std::ws, seed);
+    return add_pin(service, seed);
+  }
   return "error: unknown command " + command;
 }
 

@@ -9,15 +9,9 @@ import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync, utime
 import { randomBytes } from 'node:crypto';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { App, Device, FakeService } from './flows_support.mjs';
+import { App, Device, FakeService, flowSettings } from './flows_support.mjs';
 
-const binary = process.env.ORVESSA_TEST_BINARY;
-const fakeBinary = process.env.ORVESSA_FAKE_SERVICE;
-const fakePorts = process.env.ORVESSA_FAKE_PORTS;
-if (!binary || !fakeBinary || !fakePorts) {
-  throw new Error('ORVESSA_TEST_BINARY, ORVESSA_FAKE_SERVICE and ORVESSA_FAKE_PORTS must be set (see CMakeLists.txt)');
-}
-if (!process.env.DISPLAY) throw new Error('run under a display (scripts/desktop-session.sh)');
+const { binary, fakeBinary, fakePorts } = flowSettings();
 
 const token = 'e2e-token.' + randomBytes(6).toString('hex');
 const invalidCredentials = '{"error":{"reason":"INVALID_CREDENTIALS","details":"Invalid/expired credentials"}}';
@@ -120,15 +114,14 @@ describe('the page flows against the pinning service', () => {
     }
   });
 
-  test('the next runs bring the newer pins down once, then move nothing', async () => {
-    // Each pin is newer than its file (written an hour ago), so they come down once; a download
-    // leaves the file with its pin's time, so the run after that finds everything in step.
+  test('the next runs move nothing: each pin keeps its file\'s time', async () => {
+    // The pins are newer than the files (written an hour ago), but each carries its file's own
+    // time, so the run after the upload finds everything in step and leaves the files alone.
     await app.record();
     await app.click('Start Sync');
     await app.waitForStatus((status) => status === 'Synchronization complete!', 'the second run');
     const second = await app.recorded();
-    assert.equal(second.filter((entry) => entry.status?.startsWith('Downloading ')).length, 3, JSON.stringify(second));
-    assert.equal(second.filter((entry) => entry.status?.startsWith('Uploading ')).length, 0);
+    assert.deepEqual(second.filter((entry) => entry.file !== null), [], JSON.stringify(second));
     for (const [name, contents] of Object.entries(originals)) {
       assert.deepEqual(readFileSync(join(folderA, name)), contents, name);
     }

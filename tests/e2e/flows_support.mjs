@@ -12,6 +12,18 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { Driver, ELEMENT, WebDriverError } from './webdriver.mjs';
 import { findDialog, xdotool } from './x11_dialogs.mjs';
 
+// The programs a flow scenario runs, from the environment CMakeLists.txt gives the test.
+export function flowSettings() {
+  const binary = process.env.ORVESSA_TEST_BINARY;
+  const fakeBinary = process.env.ORVESSA_FAKE_SERVICE;
+  const fakePorts = process.env.ORVESSA_FAKE_PORTS;
+  if (!binary || !fakeBinary || !fakePorts) {
+    throw new Error('ORVESSA_TEST_BINARY, ORVESSA_FAKE_SERVICE and ORVESSA_FAKE_PORTS must be set (see CMakeLists.txt)');
+  }
+  if (!process.env.DISPLAY) throw new Error('run under a display (scripts/desktop-session.sh)');
+  return { binary, fakeBinary, fakePorts };
+}
+
 // Lines of a child's output, awaited one at a time.
 class LineReader {
   constructor(stream) {

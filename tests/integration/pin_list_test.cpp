@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "backend/pin_list.h"
+
 #include "support/captured_stdout.h"
 #include "support/command_runner.h"
 #include "support/fake_pinning_service.h"
@@ -49,9 +51,60 @@ TEST_F(PinList, ReadsNamedRowsInTheServicesOrderAndSkipsUnnamedOnes) {
   ASSERT_FALSE(reply.is_error) << reply.text;
   EXPECT_EQ(reply.text,
             R"([{"name":"a.txt","cid":"QmA","modified":1688751199},{"name":"say \"hi\"","cid":"QmB","modified":1},)"
-            R"({"name":"a.txt","cid":"QmC","modified":18446744073709551615}])");
+            R"({"name":"a.txt","cid":"QmC","modified":0}])")
+      << "a pinning before 1970 counts as 0, as an old local file does";
   EXPECT_EQ(out.text(), "Listing files from Pinata\nParsed 3 files from Pinata\n");
   EXPECT_EQ(targets(), std::vector<std::string>{"/data/pinList?status=pinned&pageLimit=1000"});
+}
+
+TEST_F(PinList, TakesTheModificationTimeTheUploadRecordedElseTheTimeOfPinning) {
+  // Pinned 2023-07-07T17:33:19Z = 1688751199.
+  struct Case {
+    const char* metadata;
+    std::uint64_t modified;
+  };
+  const Case cases[] = {
+      {R"({"name":"a","keyvalues":{"mtime":"1700000000"}})", 1700000000},
+      {R"({"name":"a","keyvalues":{"other":"x","mtime":"0"}})", 0},
+      {R"({"name":"a","keyvalues":{"mtime":"0001234"}})", 1234},
+      {R"({"name":"a","keyvalues":{"mtime":1700000001}})", 1700000001},
+      {R"({"name":"a","keyvalues":{"mtime":"9007199254740991"}})", 9007199254740991u},
+      {R"({"name":"a","keyvalues":{"mtime":9007199254740991}})", 9007199254740991u},
+      // No time, or one that is not a whole number of seconds the page can carry: the pinning's.
+      {R"({"name":"a"})", 1688751199},
+      {R"({"name":"a","keyvalues":null})", 1688751199},
+      {R"({"name":"a","keyvalues":["mtime","5"]})", 1688751199},
+      {R"({"name":"a","keyvalues":{"MTIME":"5"}})", 1688751199},
+      {R"({"name":"a","keyvalues":{"mtime":"9007199254740992"}})", 1688751199},
+      {R"({"name":"a","keyvalues":{"mtime":"99999999999999999999999"}})", 1688751199},
+      {R"({"name":"a","keyvalues":{"mtime":9007199254740992}})", 1688751199},
+      {R"({"name":"a","keyvalues":{"mtime":18446744073709551615}})", 1688751199},
+      {R"({"name":"a","keyvalues":{"mtime":""}})", 1688751199},
+      {R"({"name":"a","keyvalues":{"mtime":"-5"}})", 1688751199},
+      {R"({"name":"a","keyvalues":{"mtime":"+5"}})", 1688751199},
+      {R"({"name":"a","keyvalues":{"mtime":" 5"}})", 1688751199},
+      {R"({"name":"a","keyvalues":{"mtime":"17e8"}})", 1688751199},
+      {R"({"name":"a","keyvalues":{"mtime":"12.5"}})", 1688751199},
+      {R"({"name":"a","keyvalues":{"mtime":-5}})", 1688751199},
+      {R"({"name":"a","keyvalues":{"mtime":1700000000.0}})", 1688751199},
+      {R"({"name":"a","keyvalues":{"mtime":true}})", 1688751199},
+      {R"({"name":"a","keyvalues":{"mtime":null}})", 1688751199},
+  };
+  for (const auto& c : cases) {
+    service.set_pin_list_body(std::string(R"({"rows":[{"ipfs_pin_hash":"QmA","date_pinned":"2023-07-07T17:33:19.774Z",)"
+                                          R"("metadata":)") + c.metadata + "}]}");
+    const auto reply = list();
+    ASSERT_FALSE(reply.is_error) << c.metadata << ": " << reply.text;
+    EXPECT_EQ(json::parse(reply.text)[0]["modified"].get<std::uint64_t>(), c.modified) << c.metadata;
+  }
+}
+
+TEST_F(PinList, ARecordedTimeDoesNotExcuseABadRow) {
+  service.set_pin_list_body(
+      R"({"rows":[{"ipfs_pin_hash":"QmA","date_pinned":"soon","metadata":{"name":"a","keyvalues":{"mtime":"5"}}}]})");
+  const auto reply = list();
+  EXPECT_TRUE(reply.is_error);
+  EXPECT_EQ(reply.text.rfind("Failed to parse date: ", 0), 0u) << reply.text;
 }
 
 TEST_F(PinList, AnswersAnEmptyListWhenTheAnswerHasNoRows) {
@@ -139,6 +192,59 @@ TEST_F(PinList, AFullLastPageCostsOneEmptyPageMore) {
   ASSERT_EQ(files.size(), 1000u);
   EXPECT_EQ(files.front()["name"], "p999") << "newest first, as the service answers by default";
   EXPECT_EQ(targets().size(), 2u);
+}
+
+TEST_F(PinList, EndsWithAnErrorWhenTheServiceIgnoresThePageOffset) {
+  for (int i = 0; i < 1500; ++i) service.add_pin("p" + std::to_string(i), "2024-01-01T00:00:00Z");
+  service.set_ignore_page_offset(true);
+  CapturedStdout out;
+  const auto reply = list();
+  EXPECT_TRUE(reply.is_error);
+  EXPECT_EQ(reply.text, "Failed to list Pinata files: the page at pageOffset 1000 holds only rows of earlier pages");
+  EXPECT_EQ(targets().size(), 2u) << "the first repeated page ends it";
+  EXPECT_EQ(out.text(), "Listing files from Pinata\n");
+
+  // A fixed answer of a full page, whatever is asked, ends the same way.
+  std::string rows;
+  for (int i = 0; i < 1000; ++i) {
+    rows += std::string(i ? "," : "") + R"({"ipfs_pin_hash":"Qm)" + std::to_string(i) +
+            R"(","date_pinned":"2024-01-01T00:00:00Z","metadata":{"name":"f"}})";
+  }
+  service.set_pin_list_body(R"({"rows":[)" + rows + "]}");
+  EXPECT_EQ(list().text, "Failed to list Pinata files: the page at pageOffset 1000 holds only rows of earlier pages");
+}
+
+TEST_F(PinList, APageWithOneNewRowPagesOnAndARepeatedPageEnds) {
+  // Pins added while the list is read shift rows of one page onto the next: a page that brings
+  // even one new row goes on; the same page again ends the listing.
+  const auto row = [](int i) {
+    return json{{"ipfs_pin_hash", "Qm" + std::to_string(i)}, {"date_pinned", "2024-01-01T00:00:00Z"},
+                {"metadata", {{"name", "f" + std::to_string(i)}}}};
+  };
+  json first = json::array();
+  json shifted = json::array();
+  for (int i = 0; i < 1000; ++i) first.push_back(row(i));
+  for (int i = 1; i <= 1000; ++i) shifted.push_back(row(i));
+  const auto page = [](const json& rows) { return Fault{200, json{{"rows", rows}}.dump()}; };
+  service.fail_next(Endpoint::pin_list, page(first));
+  service.fail_next(Endpoint::pin_list, page(shifted));
+  service.fail_next(Endpoint::pin_list, page(shifted));
+  const auto reply = list();
+  EXPECT_TRUE(reply.is_error);
+  EXPECT_EQ(reply.text, "Failed to list Pinata files: the page at pageOffset 2000 holds only rows of earlier pages");
+  EXPECT_EQ(targets().size(), 3u);
+}
+
+TEST_F(PinList, GivesUpPastTheMostRowsItReads) {
+  for (int i = 0; i < 2500; ++i) service.add_pin("p" + std::to_string(i), "2024-01-01T00:00:00Z");
+  CapturedStdout out;
+  auto listed = list_pinata_files(backend.state(), service.endpoints(), 2000);
+  ASSERT_FALSE(listed.ok());
+  EXPECT_EQ(listed.error(), "Failed to list Pinata files: the list goes on past 2000 rows");
+  EXPECT_EQ(targets().size(), 2u) << "no request beyond the bound";
+
+  // The default bound is far beyond any real account's pins.
+  EXPECT_EQ(kMostPinListRows, 1000000u);
 }
 
 TEST_F(PinList, AFailingLaterPageFailsTheWholeListing) {

@@ -46,6 +46,7 @@ struct FakePinningService::State {
   PinOrder order = PinOrder::newest_first;     // guarded by lock
   std::vector<StoredPin> pins;                 // guarded by lock
   std::optional<std::string> pin_list_body;    // guarded by lock
+  bool ignore_page_offset = false;             // guarded by lock
   std::map<Endpoint, std::deque<Fault>> faults;  // guarded by lock
   std::vector<RecordedRequest> requests;       // guarded by lock
   std::vector<std::vector<FormPart>> uploads;  // guarded by lock
@@ -168,7 +169,7 @@ std::string form_decoded(std::string text) {
 }
 
 json row_of(const StoredPin& pin) {
-  json metadata = {{"keyvalues", nullptr}};
+  json metadata = {{"keyvalues", pin.keyvalues ? json::parse(*pin.keyvalues) : json(nullptr)}};
   if (pin.name) metadata["name"] = *pin.name;
   return {{"id", "pin-" + pin.cid},
           {"ipfs_pin_hash", pin.cid},
@@ -249,6 +250,9 @@ void handle_upload(FakePinningService::State& state, const httplib::Request& req
   if (metadata != parts.end()) {
     const json parsed = json::parse(metadata->content, nullptr, false);
     if (parsed.is_object() && parsed.contains("name") && parsed["name"].is_string()) pin.name = parsed["name"];
+    if (parsed.is_object() && parsed.contains("keyvalues") && parsed["keyvalues"].is_object()) {
+      pin.keyvalues = parsed["keyvalues"].dump();
+    }
   }
   const std::size_t size = file->size;
   pin.blob = std::make_shared<const std::string>(std::move(contents[static_cast<std::size_t>(file - parts.begin())]));
@@ -272,16 +276,18 @@ void handle_pin_list(FakePinningService::State& state, const httplib::Request& r
   std::vector<StoredPin> pins;
   std::optional<std::string> fixed;
   PinOrder order;
+  bool ignore_offset = false;
   {
     std::lock_guard<std::mutex> hold(state.lock);
     pins = state.pins;
     fixed = state.pin_list_body;
     order = state.order;
+    ignore_offset = state.ignore_page_offset;
   }
   if (fixed) return answer(response, fault, 200, *fixed, "application/json");
   if (order == PinOrder::newest_first) std::reverse(pins.begin(), pins.end());
   const std::uint64_t limit = std::min<std::uint64_t>(number_param(request, "pageLimit", 10), 1000);
-  const std::uint64_t offset = number_param(request, "pageOffset", 0);
+  const std::uint64_t offset = ignore_offset ? 0 : number_param(request, "pageOffset", 0);
   json rows = json::array();
   for (std::uint64_t i = offset; i < pins.size() && i < offset + limit; ++i) rows.push_back(row_of(pins[i]));
   const json body = {{"count", pins.size()}, {"rows", rows}};
@@ -388,18 +394,24 @@ void FakePinningService::set_order(PinOrder order) {
   state_->order = order;
 }
 
-std::string FakePinningService::add_pin(std::optional<std::string> name, std::string date_pinned, std::string blob) {
+std::string FakePinningService::add_pin(std::optional<std::string> name, std::string date_pinned, std::string blob,
+                                        std::optional<std::string> keyvalues) {
   std::lock_guard<std::mutex> hold(state_->lock);
   char cid[64];
   std::snprintf(cid, sizeof cid, "QmFakePin%08zu", state_->next_cid++);
-  state_->pins.push_back(
-      StoredPin{cid, std::move(name), std::move(date_pinned), std::make_shared<const std::string>(std::move(blob))});
+  state_->pins.push_back(StoredPin{cid, std::move(name), std::move(date_pinned),
+                                   std::make_shared<const std::string>(std::move(blob)), std::move(keyvalues)});
   return cid;
 }
 
 void FakePinningService::set_pin_list_body(std::string body) {
   std::lock_guard<std::mutex> hold(state_->lock);
   state_->pin_list_body = std::move(body);
+}
+
+void FakePinningService::set_ignore_page_offset(bool ignore) {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  state_->ignore_page_offset = ignore;
 }
 
 void FakePinningService::fail_next(Endpoint endpoint, Fault fault) {

@@ -56,6 +56,7 @@ struct StoredPin {
   std::optional<std::string> name;  // the metadata name; none for a pin without one
   std::string date_pinned;
   std::shared_ptr<const std::string> blob;
+  std::optional<std::string> keyvalues;  // the metadata's "keyvalues" object as JSON text, when it had one
 };
 
 // Ports of the two hosts; 0 takes an ephemeral one. Fixed ports serve a program built against
@@ -79,9 +80,12 @@ class FakePinningService {
 
   void set_order(PinOrder order);
   // Adds a pin as if uploaded earlier; gives its content identifier.
-  std::string add_pin(std::optional<std::string> name, std::string date_pinned, std::string blob = {});
+  std::string add_pin(std::optional<std::string> name, std::string date_pinned, std::string blob = {},
+                      std::optional<std::string> keyvalues = std::nullopt);
   // Answers every pin-list request with this body (status 200) instead of the stored pins.
   void set_pin_list_body(std::string body);
+  // Answers every pin-list page from the first row on, whatever pageOffset asks (a faulty service).
+  void set_ignore_page_offset(bool ignore);
   // The next request to `endpoint` meets this fault; faults queue up in order.
   void fail_next(Endpoint endpoint, Fault fault);
 
