@@ -1,12 +1,16 @@
 // The network commands against `curl` command lines, both talking to the same fake pinning
-// service in the same run:
-//   (a) one 512 MiB file up and down: the commands (encryption included) against curl moving the
-//       plain bytes; target: at most 1.3 times curl's time;
+// service in the same run, each figure over several rounds (printed as the range of the rounds):
+//   (a) one 512 MiB file: upload against curl uploading the plain bytes (target: at most 1.1),
+//       download against curl downloading them followed by an fsync of the written file (at most
+//       1.2, since our download is durable), up and down together (at most 1.15);
 //   (b) 200 files of 64 KiB up and down: the commands in one process against one curl process per
-//       file; target: at least 3 times faster.
-// It also prints each command run's peak resident memory against the file size; target: at most
-// 1.1 x size + 64 MiB. The commands run in a child process of their own so that its peak memory
-// is theirs alone. Usage: network_bench [big-file MiB, default 512] [small-file count, default 200]
+//       file (target: at least 6 times faster);
+//   (c) one 4 GiB file (sparse on disk), the commands alone.
+// Each command run's peak resident memory is printed for the upload and for the download apart
+// (target: at most 64 MiB each, whatever the size). The commands run in a child process of their
+// own so that its peak memory is theirs alone.
+// Usage: network_bench [big-file MiB, default 512] [small-file count, default 200] [huge-file MiB,
+// default 4096, 0 to leave out] [rounds, default 3]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +23,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +43,12 @@ using nlohmann::json;
 const std::string kKeyHex(64, '7');
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Starts a new peak: the kernel resets VmHWM to the current resident size.
+void reset_peak_rss() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+}
 
 // The process's own peak resident memory (VmHWM). Not getrusage: its figure survives execve and
 // would count the memory of the benchmark that spawned this process.
@@ -108,6 +119,7 @@ int run_child(int argc, char** argv) {
   }
   const double up = seconds_since(up_start);
   const long up_peak = peak_rss_kib();
+  reset_peak_rss();
   const auto down_start = Clock::now();
   const auto listed = backend.call("list_pinata_files", json::object());
   if (listed.is_error) return 1;
@@ -129,7 +141,7 @@ struct CommandFigures {
   double up = 0;
   double down = 0;
   long up_peak_kib = 0;
-  long peak_kib = 0;
+  long down_peak_kib = 0;
 };
 
 CommandFigures run_commands(const std::string& self, const PinningEndpoints& endpoints, const std::string& token,
@@ -151,7 +163,7 @@ CommandFigures run_commands(const std::string& self, const PinningEndpoints& end
   int status = 0;
   waitpid(pid, &status, 0);
   std::ifstream in(report);
-  in >> figures.up >> figures.down >> figures.up_peak_kib >> figures.peak_kib;
+  in >> figures.up >> figures.down >> figures.up_peak_kib >> figures.down_peak_kib;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !in) {
     std::ifstream again(report);
     std::fprintf(stderr, "commands failed: %s\n", std::string(std::istreambuf_iterator<char>(again), {}).c_str());
@@ -191,9 +203,12 @@ CurlFigures run_curl(const PinningEndpoints& endpoints, const std::string& token
   figures.down = seconds_since(down_start);
   // The commands flush every file before renaming it into place; `sync FILE` gives curl's files
   // the same durability, for a second baseline.
+  // Into new files, as the first run wrote them: truncating its files would change the cost.
+  const std::string flushed_target = target + "/flushed";
+  if (::mkdir(flushed_target.c_str(), 0755) != 0) std::exit(1);
   const auto flushed_start = Clock::now();
   for (std::size_t i = pins_before; i < pins.size(); ++i) {
-    const std::string path = target + "/" + pins[i].name.value_or("x");
+    const std::string path = flushed_target + "/" + pins[i].name.value_or("x");
     const int status = run_program({"curl", "-sS", "--fail", "-o", path, endpoints.gateway_base + "/ipfs/" + pins[i].cid});
     if (status != 0 || run_program({"sync", path}) != 0) std::exit(1);
   }
@@ -213,10 +228,34 @@ std::vector<std::string> make_files(const testing::TempFolder& folder, const std
   return paths;
 }
 
+// A file of `size` bytes that takes no room on disk (reads as zeros).
+std::string make_sparse_file(const testing::TempFolder& folder, const std::string& name, std::size_t size) {
+  const std::string path = folder.str() + "/" + name;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(size)) != 0) std::exit(1);
+  ::close(fd);
+  return path;
+}
+
+// The smallest and largest of the rounds' values.
+struct Range {
+  double low = 1e300;
+  double high = -1e300;
+  void add(double value) {
+    low = std::min(low, value);
+    high = std::max(high, value);
+  }
+};
+
+void print_range(const char* what, const Range& range, const char* unit = "") {
+  std::printf("  %-58s %8.3f .. %8.3f%s\n", what, range.low, range.high, unit);
+}
+
 void compare(const char* title, std::size_t rounds, const std::string& self, const std::vector<std::string>& files,
-             std::size_t file_size) {
-  CommandFigures best_commands{1e9, 1e9, 0, 0};
-  CurlFigures best_curl{1e9, 1e9, 1e9};
+             std::size_t file_size, bool with_curl) {
+  Range up, down, up_curl, down_curl, down_curl_flushed;
+  Range up_ratio, down_ratio, down_flushed_ratio, both_ratio, speedup, up_peak, down_peak;
+  const double mib = 1024.0 * 1024.0;
   for (std::size_t round = 0; round < rounds; ++round) {
     // A fresh service each round: the commands list and download only their own pins.
     testing::FakePinningService service;
@@ -224,37 +263,40 @@ void compare(const char* title, std::size_t rounds, const std::string& self, con
     testing::TempFolder commands_target;
     testing::TempFolder curl_target;
     testing::TempFolder scratch;
-    // Interleaved, best of the rounds: both sides see the same machine state.
+    // Interleaved: both sides see the same machine state.
     const auto commands = run_commands(self, endpoints, service.token(), commands_target.str(), files,
                                        scratch.str() + "/report");
+    up.add(commands.up);
+    down.add(commands.down);
+    up_peak.add(static_cast<double>(commands.up_peak_kib) / 1024.0);
+    down_peak.add(static_cast<double>(commands.down_peak_kib) / 1024.0);
+    if (!with_curl) continue;
     const auto curl = run_curl(endpoints, service.token(), curl_target.str(), files, service);
-    best_commands.up = std::min(best_commands.up, commands.up);
-    best_commands.down = std::min(best_commands.down, commands.down);
-    best_commands.up_peak_kib = std::max(best_commands.up_peak_kib, commands.up_peak_kib);
-    best_commands.peak_kib = std::max(best_commands.peak_kib, commands.peak_kib);
-    best_curl.up = std::min(best_curl.up, curl.up);
-    best_curl.down = std::min(best_curl.down, curl.down);
-    best_curl.down_flushed = std::min(best_curl.down_flushed, curl.down_flushed);
+    up_curl.add(curl.up);
+    down_curl.add(curl.down);
+    down_curl_flushed.add(curl.down_flushed);
+    up_ratio.add(commands.up / curl.up);
+    down_ratio.add(commands.down / curl.down);
+    down_flushed_ratio.add(commands.down / curl.down_flushed);
+    both_ratio.add((commands.up + commands.down) / (curl.up + curl.down_flushed));
+    speedup.add((curl.up + curl.down) / (commands.up + commands.down));
   }
-  const double mib = 1024.0 * 1024.0;
-  const double total = static_cast<double>(file_size * files.size());
-  std::printf("%s\n", title);
-  std::printf("  up:   commands %.3f s, curl %.3f s, commands/curl %.2f\n", best_commands.up, best_curl.up,
-              best_commands.up / best_curl.up);
-  std::printf("  down: commands %.3f s, curl %.3f s, commands/curl %.2f\n", best_commands.down, best_curl.down,
-              best_commands.down / best_curl.down);
-  std::printf("  down, curl's files flushed too (curl + sync FILE): curl %.3f s, commands/curl %.2f\n",
-              best_curl.down_flushed, best_commands.down / best_curl.down_flushed);
-  const double both = best_commands.up + best_commands.down;
-  const double curl_both = best_curl.up + best_curl.down;
-  std::printf("  up+down: commands/curl %.2f (curl/commands %.2f)\n", both / curl_both, curl_both / both);
-  if (files.size() == 1) {
-    const double limit = 1.1 * total + 64 * mib;
-    std::printf("  peak memory: upload %.1f MiB, upload+download %.1f MiB; peak/size %.3f (limit %.1f MiB)\n",
-                static_cast<double>(best_commands.up_peak_kib) / 1024.0,
-                static_cast<double>(best_commands.peak_kib) / 1024.0,
-                static_cast<double>(best_commands.peak_kib) * 1024.0 / total, limit / mib);
+  std::printf("%s: %zu file(s) of %.1f MiB, %zu rounds (low .. high)\n", title, files.size(),
+              static_cast<double>(file_size) / mib, rounds);
+  print_range("commands up", up, " s");
+  print_range("commands down", down, " s");
+  if (with_curl) {
+    print_range("curl up", up_curl, " s");
+    print_range("curl down", down_curl, " s");
+    print_range("curl down + fsync of each file", down_curl_flushed, " s");
+    print_range("up: commands / curl", up_ratio);
+    print_range("down: commands / curl", down_ratio);
+    print_range("down: commands / (curl + fsync)", down_flushed_ratio);
+    print_range("up+down: commands / (curl up + curl down + fsync)", both_ratio);
+    print_range("up+down: curl / commands (times faster)", speedup);
   }
+  print_range("peak memory, upload", up_peak, " MiB");
+  print_range("peak memory, download", down_peak, " MiB");
   std::fflush(stdout);
 }
 
@@ -272,15 +314,21 @@ int serve() {
 int run_parent(int argc, char** argv) {
   const std::size_t big_mib = argc > 1 ? std::stoul(argv[1]) : 512;
   const std::size_t small_count = argc > 2 ? std::stoul(argv[2]) : 200;
+  const std::size_t huge_mib = argc > 3 ? std::stoul(argv[3]) : 4096;
+  const std::size_t rounds = argc > 4 ? std::stoul(argv[4]) : 3;
   char self[4096] = {};
   const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
   if (length <= 0) return 1;
 
   testing::TempFolder sources;
   const auto small = make_files(sources, "small", small_count, 64 * 1024);
-  compare("(b) many small files: 64 KiB each", 3, self, small, 64 * 1024);
+  compare("(b) many small files", rounds, self, small, 64 * 1024, true);
   const auto big = make_files(sources, "big", 1, big_mib * 1024 * 1024);
-  compare("(a) one big file", 2, self, big, big_mib * 1024 * 1024);
+  compare("(a) one big file", rounds, self, big, big_mib * 1024 * 1024, true);
+  if (huge_mib > 0) {
+    const std::vector<std::string> huge = {make_sparse_file(sources, "huge.bin", huge_mib * 1024 * 1024)};
+    compare("(c) one huge file, the commands alone", rounds, self, huge, huge_mib * 1024 * 1024, false);
+  }
   return 0;
 }
 

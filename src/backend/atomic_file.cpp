@@ -2,16 +2,22 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "backend/os_error.h"
+#include "backend/quoted_text.h"
 #include "backend/random_source.h"
 
 namespace orvessa {
 namespace {
+
+// Writeback is started every this many bytes.
+constexpr std::uint64_t kWritebackSlice = std::uint64_t{8} << 20;
 
 // The part of the path up to and including its last "/" ("" for a bare name).
 std::string folder_prefix_of(const std::string& path) {
@@ -34,15 +40,23 @@ std::string random_suffix() {
   return suffix;
 }
 
-// Creates a new file next to the target with a name no one else has. Created with mode 0666 so
-// that the umask (and a default ACL) shape it exactly as a plain create would.
+bool regular_file_status(const std::string& path, struct stat& status) {
+  return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Creates a new file next to the target with a name no one else has. Beside an existing file it
+// is private to the owner until commit gives it that file's mode, so the plaintext is never more
+// open than the file it replaces. Otherwise it is created with 0666, so that the umask (and a
+// default ACL) shape it exactly as a plain create would.
 int create_temporary(const std::string& target, std::string& temporary) {
+  struct stat existing {};
+  const mode_t mode = regular_file_status(target, existing) ? 0600 : 0666;
   const std::string prefix = folder_prefix_of(target);
   // A shortened name keeps the temporary name within the file system's name limit.
   const std::string base = target.substr(prefix.size(), 96);
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary = prefix + "." + base + ".orvessa-" + random_suffix();
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -58,53 +72,132 @@ void flush_folder(const std::string& target) {
   ::close(fd);
 }
 
-// Writes in slices and starts the disk writeback of each slice at once, so that flushing runs
-// alongside the writing instead of after it.
-int write_all(int fd, std::span<const std::uint8_t> contents) {
-  constexpr std::size_t kSlice = std::size_t{8} << 20;
-  std::size_t done = 0;
-  std::size_t flushed = 0;
-  while (done < contents.size()) {
-    const std::size_t want = std::min(kSlice, contents.size() - done);
-    const ssize_t count = ::write(fd, contents.data() + done, want);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<std::size_t>(count);
-    if (done - flushed >= kSlice || done == contents.size()) {
-      // Only a hint to the kernel: fsync below is what makes the bytes durable.
-      ::sync_file_range(fd, static_cast<off_t>(flushed), static_cast<off_t>(done - flushed), SYNC_FILE_RANGE_WRITE);
-      flushed = done;
-    }
+// Gives the new file the replaced file's owner, group and permission bits. Owner and group are
+// set as far as the process may (a plain user keeps its own owner, and a group it belongs to);
+// the permission bits come after, since a change of owner clears the set-id bits.
+int take_over_mode(int fd, const struct stat& replaced) {
+  struct stat current {};
+  if (::fstat(fd, &current) != 0) return errno;
+  if (current.st_uid != replaced.st_uid || current.st_gid != replaced.st_gid) {
+    if (::fchown(fd, replaced.st_uid, replaced.st_gid) != 0) ::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid);
   }
-  return 0;
+  return ::fchmod(fd, replaced.st_mode & 07777) == 0 ? 0 : errno;
+}
+
+bool saved_after(const struct stat& status, std::int64_t modified_seconds) {
+  const std::int64_t seconds = status.st_mtim.tv_sec;
+  return seconds > modified_seconds || (seconds == modified_seconds && status.st_mtim.tv_nsec > 0);
+}
+
+// Renames without replacing: a target that appeared since it was checked is someone's new file.
+// File systems without that kind of rename get a plain one.
+int rename_into_free_place(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 }  // namespace
 
-Status write_file_atomically(const std::string& target, std::span<const std::uint8_t> contents,
-                             std::int64_t modified_seconds) {
-  if (target.find('\0') != std::string::npos) return fail(os_error_text(EINVAL));
-  std::string temporary;
-  const int fd = create_temporary(target, temporary);
-  if (fd < 0) return fail(os_error_text(errno));
+std::string changed_during_write_text(const std::string& target) {
+  return "File changed during download, left as saved: " + quoted_text(target);
+}
 
-  int error = write_all(fd, contents);
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
+Result<AtomicFileWriter> AtomicFileWriter::create(const std::string& target) {
+  if (target.find('\0') != std::string::npos) return fail(os_error_text(EINVAL));
+  AtomicFileWriter writer;
+  writer.target_ = target;
+  writer.fd_ = create_temporary(target, writer.temporary_);
+  if (writer.fd_ < 0) return fail(os_error_text(errno));
+  return writer;
+}
+
+AtomicFileWriter::~AtomicFileWriter() { discard(); }
+
+AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      target_(std::move(other.target_)),
+      temporary_(std::move(other.temporary_)),
+      written_(other.written_),
+      flushed_(other.flushed_) {}
+
+AtomicFileWriter& AtomicFileWriter::operator=(AtomicFileWriter&& other) noexcept {
+  if (this != &other) {
+    discard();
+    fd_ = std::exchange(other.fd_, -1);
+    target_ = std::move(other.target_);
+    temporary_ = std::move(other.temporary_);
+    written_ = other.written_;
+    flushed_ = other.flushed_;
+  }
+  return *this;
+}
+
+void AtomicFileWriter::discard() noexcept {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  ::unlink(temporary_.c_str());
+  fd_ = -1;
+}
+
+Status AtomicFileWriter::write(std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    // In slices, so that writeback of a large buffer starts while the rest is still written.
+    const std::size_t slice = std::min<std::size_t>(bytes.size() - done, kWritebackSlice - (written_ - flushed_));
+    const ssize_t count = ::write(fd_, bytes.data() + done, slice);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return fail(os_error_text(errno));
+    }
+    done += static_cast<std::size_t>(count);
+    written_ += static_cast<std::uint64_t>(count);
+    if (written_ - flushed_ >= kWritebackSlice) {
+      // Only a hint to the kernel: the fsync of commit is what makes the bytes durable.
+      ::sync_file_range(fd_, static_cast<off_t>(flushed_), static_cast<off_t>(written_ - flushed_),
+                        SYNC_FILE_RANGE_WRITE);
+      flushed_ = written_;
+    }
+  }
+  return Done{};
+}
+
+Status AtomicFileWriter::commit(std::int64_t modified_seconds) {
+  int error = ::fsync(fd_) == 0 ? 0 : errno;
   if (error == 0) {
     // The file keeps the pin's time, so the next sync sees file and pin as equal.
     const struct timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(modified_seconds), 0}};
-    if (::futimens(fd, times) != 0) error = errno;
+    if (::futimens(fd_, times) != 0) error = errno;
   }
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+  // Checked as late as possible: a save made while the file was written wins over it.
+  struct stat replaced {};
+  const bool replacing = error == 0 && ::lstat(target_.c_str(), &replaced) == 0;
+  if (replacing && S_ISREG(replaced.st_mode)) {
+    if (saved_after(replaced, modified_seconds)) {
+      discard();
+      return fail(changed_during_write_text(target_));
+    }
+    error = take_over_mode(fd_, replaced);
+  }
+  if (::close(std::exchange(fd_, -1)) != 0 && error == 0) error = errno;
+  if (error == 0) {
+    error = replacing ? (::rename(temporary_.c_str(), target_.c_str()) == 0 ? 0 : errno)
+                      : rename_into_free_place(temporary_, target_);
+  }
   if (error != 0) {
-    ::unlink(temporary.c_str());
-    return fail(os_error_text(error));
+    ::unlink(temporary_.c_str());
+    return fail(error == EEXIST && !replacing ? changed_during_write_text(target_) : os_error_text(error));
   }
-  flush_folder(target);
+  flush_folder(target_);
   return Done{};
+}
+
+Status write_file_atomically(const std::string& target, std::span<const std::uint8_t> contents,
+                             std::int64_t modified_seconds) {
+  auto writer = AtomicFileWriter::create(target);
+  if (!writer) return writer.failure();
+  if (auto written = writer.value().write(contents); !written) return written.failure();
+  return writer.value().commit(modified_seconds);
 }
 
 }  // namespace orvessa

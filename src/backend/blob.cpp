@@ -12,10 +12,7 @@
 namespace orvessa {
 namespace {
 
-struct ContextFree {
-  void operator()(EVP_CIPHER_CTX* context) const noexcept { EVP_CIPHER_CTX_free(context); }
-};
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, ContextFree>;
+using CipherContext = StreamCipherContext;
 
 // EVP takes int lengths: longer buffers go through in slices, still one pass over the data.
 constexpr std::size_t kSlice = std::size_t{1} << 30;
@@ -125,6 +122,111 @@ Result<Bytes> open_blob(std::span<const std::uint8_t> key, std::span<const std::
     return decrypt_failure();
   }
   return plaintext;
+}
+
+void CipherContextFree::operator()(EVP_CIPHER_CTX* context) const noexcept { EVP_CIPHER_CTX_free(context); }
+
+Result<BlobSealer> BlobSealer::start(std::span<const std::uint8_t> key, RandomFill random) {
+  if (key.size() != kBlobKeySize) return invalid_key_length();
+  BlobSealer sealer;
+  auto drawn = random(sealer.nonce_);
+  if (!drawn) return drawn.failure();
+  sealer.context_ = start_cipher(true, key, sealer.nonce_.data());
+  if (!sealer.context_) return cipher_failure();
+  return sealer;
+}
+
+bool BlobSealer::seal(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
+  if (!context_ || n > kBlobMaxPlaintext - sealed_) return false;
+  for (std::size_t done = 0; done < n;) {
+    const std::size_t slice = std::min(kSlice, n - done);
+    int written = 0;
+    if (EVP_EncryptUpdate(context_.get(), out + done, &written, in + done, static_cast<int>(slice)) != 1) return false;
+    done += slice;
+  }
+  sealed_ += n;
+  return true;
+}
+
+bool BlobSealer::finish(std::array<std::uint8_t, kBlobTagSize>& tag) {
+  if (!context_) return false;
+  std::uint8_t none[16];
+  int final_written = 0;
+  const bool sealed = EVP_EncryptFinal_ex(context_.get(), none, &final_written) == 1 &&
+                      EVP_CIPHER_CTX_ctrl(context_.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kBlobTagSize),
+                                          tag.data()) == 1;
+  context_.reset();
+  return sealed;
+}
+
+BlobOpener::BlobOpener(std::span<const std::uint8_t> key) : key_fits_(key.size() == kBlobKeySize) {
+  if (key_fits_) std::memcpy(key_.data(), key.data(), kBlobKeySize);
+}
+
+BlobOpener::~BlobOpener() { OPENSSL_cleanse(key_.data(), key_.size()); }
+
+std::size_t BlobOpener::decrypt(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
+  if (n == 0 || failed_) return 0;
+  if (!context_) {
+    failed_ = true;
+    return 0;
+  }
+  int written = 0;
+  if (EVP_DecryptUpdate(context_.get(), out, &written, in, static_cast<int>(n)) != 1) {
+    failed_ = true;
+    return 0;
+  }
+  return n;
+}
+
+std::optional<std::size_t> BlobOpener::open(std::span<const std::uint8_t> in, std::uint8_t* out) {
+  if (in.size() > kBlobMaxPlaintext + kBlobOverhead - received_) failed_ = true;
+  if (failed_) return std::nullopt;
+  const std::uint64_t before = received_;
+  received_ += in.size();
+  if (before < kBlobNonceSize) {
+    const std::size_t take = std::min<std::size_t>(in.size(), kBlobNonceSize - before);
+    std::memcpy(nonce_.data() + before, in.data(), take);
+    in = in.subspan(take);
+    if (before + take == kBlobNonceSize && key_fits_) {
+      context_ = start_cipher(false, key_, nonce_.data());
+      if (!context_) failed_ = true;
+    }
+  }
+  // Without a key of the right length nothing is decrypted; finish reports it.
+  if (!key_fits_) return std::size_t{0};
+  std::size_t written = 0;
+  if (in.size() >= kBlobTagSize) {
+    written += decrypt(held_.data(), held_size_, out);
+    written += decrypt(in.data(), in.size() - kBlobTagSize, out + written);
+    std::memcpy(held_.data(), in.data() + in.size() - kBlobTagSize, kBlobTagSize);
+    held_size_ = kBlobTagSize;
+  } else {
+    std::array<std::uint8_t, 2 * kBlobTagSize> joined{};
+    std::memcpy(joined.data(), held_.data(), held_size_);
+    std::memcpy(joined.data() + held_size_, in.data(), in.size());
+    const std::size_t total = held_size_ + in.size();
+    const std::size_t freed = total > kBlobTagSize ? total - kBlobTagSize : 0;
+    written += decrypt(joined.data(), freed, out);
+    held_size_ = total - freed;
+    std::memcpy(held_.data(), joined.data() + freed, held_size_);
+  }
+  if (failed_) return std::nullopt;
+  return written;
+}
+
+Status BlobOpener::finish() {
+  if (received_ < kBlobNonceSize) return fail(std::string(kBlobTooShortText));
+  if (!key_fits_) return invalid_key_length();
+  if (received_ < kBlobOverhead || failed_ || !context_) return decrypt_failure();
+  int final_written = 0;
+  std::uint8_t none[16];
+  const bool verified =
+      EVP_CIPHER_CTX_ctrl(context_.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kBlobTagSize), held_.data()) == 1 &&
+      EVP_DecryptFinal_ex(context_.get(), none, &final_written) == 1;
+  context_.reset();
+  if (!verified) return decrypt_failure();
+  return Done{};
 }
 
 }  // namespace orvessa

@@ -1,6 +1,11 @@
 #include "backend/download.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <vector>
+
+#include <openssl/crypto.h>
 
 #include "backend/argument_reader.h"
 #include "backend/atomic_file.h"
@@ -14,6 +19,50 @@
 #include "backend/quoted_text.h"
 
 namespace orvessa {
+namespace {
+
+// Plaintext is decrypted through a buffer of this size on its way to the file.
+constexpr std::size_t kPlaintextSlice = std::size_t{512} << 10;
+
+// Opens the gateway's body as it arrives and writes the plaintext to the temporary file (when
+// there is one: without it the blob is still checked, so the call fails where it always did).
+class DecryptingSink final : public BlobSink {
+ public:
+  DecryptingSink(std::span<const std::uint8_t> key, AtomicFileWriter* file)
+      : opener_(key), file_(file), plaintext_(kPlaintextSlice + kBlobTagSize) {}
+  ~DecryptingSink() override { OPENSSL_cleanse(plaintext_.data(), plaintext_.size()); }
+  DecryptingSink(const DecryptingSink&) = delete;
+  DecryptingSink& operator=(const DecryptingSink&) = delete;
+
+  bool take(std::span<const std::uint8_t> bytes) override {
+    while (!bytes.empty()) {
+      const auto piece = bytes.first(std::min(bytes.size(), kPlaintextSlice));
+      bytes = bytes.subspan(piece.size());
+      const auto opened = opener_.open(piece, plaintext_.data());
+      if (!opened) {
+        failure_ = opener_.finish().error();
+        return false;
+      }
+      if (file_ == nullptr || *opened == 0) continue;
+      if (auto written = file_->write({plaintext_.data(), *opened}); !written) {
+        failure_ = written.error();
+        return false;
+      }
+    }
+    return true;
+  }
+  std::string failure_text() const override { return failure_; }
+
+  BlobOpener& opener() { return opener_; }
+
+ private:
+  BlobOpener opener_;
+  AtomicFileWriter* file_;
+  std::vector<std::uint8_t> plaintext_;
+  std::string failure_;
+};
+
+}  // namespace
 
 std::optional<std::string> download_target_path(std::string_view folder, std::string_view pinned_name) {
   const auto name = last_path_component(pinned_name);
@@ -27,21 +76,34 @@ Status download_and_decrypt_file(AppState& state, const PinningEndpoints& endpoi
   auto key = take_encryption_key(state, keeper);
   if (!key) return key.failure();
 
-  auto blob = fetch_blob(endpoints, file.cid);
-  if (!blob) return blob.failure();
-  print_line("Downloaded encrypted data: " + std::to_string(blob.value().size()) + " bytes");
+  // The temporary file is made before the body comes, so the plaintext goes straight to disk.
+  // A target that cannot be written still has its blob fetched and checked first: its failure is
+  // answered where a download always answered it, after the blob opened.
+  std::optional<Failure> unwritable;
+  std::optional<AtomicFileWriter> writer;
+  const auto target = download_target_path(folder_path, file.name);
+  if (folder_path.empty()) {
+    unwritable = fail(os_error_text(ENOENT));
+  } else if (!target) {
+    unwritable = fail("Invalid file name: " + quoted_text(file.name) + " has no last path component");
+  } else if (auto created = AtomicFileWriter::create(*target); !created) {
+    unwritable = created.failure();
+  } else {
+    writer.emplace(std::move(created.value()));
+  }
 
-  auto plaintext = open_blob_in_place(key.value(), blob.value().span());
-  if (!plaintext) return plaintext.failure();
-  print_line("Decrypted file: " + std::to_string(plaintext.value().size()) + " bytes");
+  DecryptingSink sink(key.value(), writer ? &*writer : nullptr);
+  if (auto fetched = fetch_blob(endpoints, file.cid, sink); !fetched) return fetched.failure();
+  const std::uint64_t size = sink.opener().blob_size();
+  print_line("Downloaded encrypted data: " + std::to_string(size) + " bytes");
 
-  if (folder_path.empty()) return fail(os_error_text(ENOENT));
-  auto target = download_target_path(folder_path, file.name);
-  if (!target) return fail("Invalid file name: " + quoted_text(file.name) + " has no last path component");
+  if (auto opened = sink.opener().finish(); !opened) return opened.failure();
+  print_line("Decrypted file: " + std::to_string(size - kBlobOverhead) + " bytes");
 
+  if (unwritable) return *unwritable;
   // The pin's time, 64 bits kept as they are: a time before 1970 comes back negative.
   const auto modified = static_cast<std::int64_t>(file.modified);
-  if (auto written = write_file_atomically(*target, plaintext.value(), modified); !written) return written.failure();
+  if (auto written = writer->commit(modified); !written) return written.failure();
   print_line("File written to: " + quoted_text(*target));
   return Done{};
 }

@@ -20,8 +20,10 @@ std::optional<std::string> download_target_path(std::string_view folder, std::st
 
 // Prints "Downloading and decrypting file: <name>", "Downloaded encrypted data: <n> bytes",
 // "Decrypted file: <n - 28> bytes", "File written to: <quoted target>". The key is taken before
-// any request. The file is replaced whole (temporary file, flush, rename) and gets the pin's
-// `modified` as its modification time; on any failure an existing file stays as it was.
+// any request. The file is replaced whole (temporary file, flush, rename), keeps the replaced
+// file's permissions and gets the pin's `modified` as its modification time; a file saved on this
+// device while the download ran is left as saved and the call fails naming it. On any failure an
+// existing file stays as it was.
 // Errors: "Encryption key not set", the gateway's texts, the blob's texts, the name's text, the
 // operating system's text.
 // With a keeper and no key held, the kept key is used (key_keeper.h).

@@ -9,7 +9,7 @@
 
 #include <curl/curl.h>
 
-#include "backend/utf8_text.h"
+#include "backend/body_text.h"
 
 namespace orvessa {
 namespace {
@@ -17,6 +17,8 @@ namespace {
 // Larger transfer buffers than curl's defaults: a 512 MiB blob then costs far fewer callbacks.
 constexpr long kReceiveBufferSize = 512L * 1024L;
 constexpr long kSendBufferSize = 512L * 1024L;
+// The stall time-out counts a transfer below one byte per second as moving nothing.
+constexpr long kStallSpeed = 1;
 
 struct CurlLibrary {
   CurlLibrary() { curl_global_init(CURL_GLOBAL_DEFAULT); }
@@ -43,14 +45,21 @@ struct MimeDeleter {
 };
 using MimeForm = std::unique_ptr<curl_mime, MimeDeleter>;
 
-// Collects the answer's body. A success answer with a Content-Length gets its buffer in one
-// piece before the first bytes land; otherwise the buffer doubles as the body grows.
+// Takes the answer's body. A success body goes to the stream when one is given, or is gathered
+// up to a limit (in one piece when a Content-Length is announced, else doubling as it grows); an
+// error body is gathered up to kErrorBodyLimit, then the transfer ends and the body shows cut.
 struct BodySink {
   CURL* handle = nullptr;
+  BlobSink* stream = nullptr;
+  std::size_t success_limit = SIZE_MAX;
   LargeBuffer body;
   std::size_t filled = 0;
-  bool sized = false;
+  bool started = false;
+  bool success = false;
   bool out_of_memory = false;
+  bool over_limit = false;       // a success body longer than success_limit
+  bool error_body_cut = false;   // an error body longer than kErrorBodyLimit
+  bool stream_refused = false;
 };
 
 long response_status(CURL* handle) {
@@ -61,58 +70,105 @@ long response_status(CURL* handle) {
 
 bool is_success(long status) { return status >= 200 && status <= 299; }
 
+// Appends to the gathered body; false when memory runs out.
+bool gather(BodySink& sink, const char* data, std::size_t length) {
+  try {
+    if (length > sink.body.capacity() - sink.filled) {
+      const std::size_t wanted = std::max({sink.filled + length, sink.body.capacity() * 2, std::size_t{16384}});
+      LargeBuffer grown(wanted);
+      if (sink.filled > 0) std::memcpy(grown.data(), sink.body.data(), sink.filled);
+      sink.body = std::move(grown);
+    }
+  } catch (const std::bad_alloc&) {
+    sink.out_of_memory = true;
+    return false;
+  }
+  if (length > 0) std::memcpy(sink.body.data() + sink.filled, data, length);
+  sink.filled += length;
+  return true;
+}
+
 std::size_t receive_body(char* data, std::size_t size, std::size_t count, void* user) noexcept {
   auto* sink = static_cast<BodySink*>(user);
   const std::size_t length = size * count;
+  // Any count but `length` makes curl end the transfer with an error.
   try {
-    if (!sink->sized) {
-      sink->sized = true;
+    if (!sink->started) {
+      sink->started = true;
+      sink->success = is_success(response_status(sink->handle));
       curl_off_t announced = -1;
       curl_easy_getinfo(sink->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-      if (announced > 0 && is_success(response_status(sink->handle))) {
+      if (sink->success && sink->stream == nullptr && announced > 0 &&
+          static_cast<std::uint64_t>(announced) <= sink->success_limit) {
         sink->body = LargeBuffer(static_cast<std::size_t>(announced));
       }
     }
-    if (length > sink->body.capacity() - sink->filled) {
-      const std::size_t wanted = std::max({sink->filled + length, sink->body.capacity() * 2, std::size_t{16384}});
-      LargeBuffer grown(wanted);
-      if (sink->filled > 0) std::memcpy(grown.data(), sink->body.data(), sink->filled);
-      sink->body = std::move(grown);
+    if (sink->success && sink->stream != nullptr) {
+      if (sink->stream->take({reinterpret_cast<const std::uint8_t*>(data), length})) return length;
+      sink->stream_refused = true;
+      return 0;
     }
-    if (length > 0) std::memcpy(sink->body.data() + sink->filled, data, length);
-    sink->filled += length;
-  } catch (const std::bad_alloc&) {
-    sink->out_of_memory = true;
-    return 0;  // any count but `length` makes curl end the transfer with an error
+    const std::size_t limit = sink->success ? sink->success_limit : kErrorBodyLimit;
+    if (length > limit - sink->filled) {
+      if (sink->success) {
+        sink->over_limit = true;
+        return 0;
+      }
+      sink->error_body_cut = true;
+      gather(*sink, data, limit - sink->filled);
+      return 0;
+    }
+    return gather(*sink, data, length) ? length : 0;
   } catch (...) {
+    sink->out_of_memory = true;
     return 0;
   }
-  return length;
 }
 
-struct BlobReader {
-  std::span<const std::uint8_t> blob;
-  std::size_t offset = 0;
+// The upload's "file" part, read from a source. Bytes once handed to curl cannot be taken back,
+// so only a rewind before the first byte is possible.
+struct SourceReader {
+  BlobSource* source = nullptr;
+  std::uint64_t given = 0;
+  bool refused = false;
 };
 
-std::size_t read_blob(char* buffer, std::size_t size, std::size_t count, void* user) noexcept {
-  auto* reader = static_cast<BlobReader*>(user);
-  const std::size_t room = size * count;
-  const std::size_t left = reader->blob.size() - reader->offset;
-  const std::size_t length = left < room ? left : room;
-  if (length > 0) std::memcpy(buffer, reader->blob.data() + reader->offset, length);
-  reader->offset += length;
-  return length;
+std::size_t read_source(char* buffer, std::size_t size, std::size_t count, void* user) noexcept {
+  auto* reader = static_cast<SourceReader*>(user);
+  try {
+    const auto got = reader->source->read({reinterpret_cast<std::uint8_t*>(buffer), size * count});
+    if (got) {
+      reader->given += *got;
+      return *got;
+    }
+  } catch (...) {
+  }
+  reader->refused = true;
+  return CURL_READFUNC_ABORT;
 }
 
-int seek_blob(void* user, curl_off_t offset, int origin) noexcept {
-  auto* reader = static_cast<BlobReader*>(user);
-  if (origin != SEEK_SET || offset < 0 || static_cast<std::uint64_t>(offset) > reader->blob.size()) {
-    return CURL_SEEKFUNC_CANTSEEK;
-  }
-  reader->offset = static_cast<std::size_t>(offset);
-  return CURL_SEEKFUNC_OK;
+int seek_source(void* user, curl_off_t offset, int origin) noexcept {
+  const auto* reader = static_cast<SourceReader*>(user);
+  return origin == SEEK_SET && offset == 0 && reader->given == 0 ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_CANTSEEK;
 }
+
+// A whole blob in memory as a source.
+class SpanSource final : public BlobSource {
+ public:
+  explicit SpanSource(std::span<const std::uint8_t> blob) : blob_(blob) {}
+  std::uint64_t size() const override { return blob_.size(); }
+  std::optional<std::size_t> read(std::span<std::uint8_t> out) override {
+    const std::size_t length = std::min(out.size(), blob_.size() - offset_);
+    if (length > 0) std::memcpy(out.data(), blob_.data() + offset_, length);
+    offset_ += length;
+    return length;
+  }
+  std::string failure_text() const override { return {}; }
+
+ private:
+  std::span<const std::uint8_t> blob_;
+  std::size_t offset_ = 0;
+};
 
 // A header value may hold visible characters, blanks, tabs and bytes from 0x80 up; a line break
 // or another control character would end the header early or smuggle in another one.
@@ -126,9 +182,14 @@ bool fits_in_header(std::string_view value) {
 
 bool starts_with_https(std::string_view url) { return url.substr(0, 8) == "https://"; }
 
+enum class SuccessBody { needed, ignored };
+
 // One request: the handle, its error buffer and its answer's body.
 class Request {
  public:
+  Request(const Request&) = delete;
+  Request& operator=(const Request&) = delete;
+  // The handle points at the members: the request stays where it was made.
   Request(const PinningEndpoints& endpoints, const std::string& url) {
     ensure_curl_ready();
     handle_.reset(curl_easy_init());
@@ -142,6 +203,8 @@ class Request {
     curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, kSendBufferSize);
     // Never step down from HTTPS to HTTP when following a redirect.
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, starts_with_https(url) ? "https" : "http,https");
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, kStallSpeed);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, endpoints.stall_timeout_seconds);
     if (!endpoints.ca_bundle.empty()) {
       curl_easy_setopt(h, CURLOPT_CAINFO, endpoints.ca_bundle.c_str());
       curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
@@ -164,24 +227,51 @@ class Request {
     return true;
   }
 
-  // Sends the request and sorts the outcome into the three cases the commands tell apart.
-  Result<LargeBuffer> perform(std::string_view prefix) {
+  // Success bodies go to `stream` instead of being gathered.
+  void stream_body_to(BlobSink& stream) { sink_.stream = &stream; }
+  void limit_success_body(std::size_t limit) { sink_.success_limit = limit; }
+  // The request's body is read from `reader`; an abandoned read fails the request with the
+  // source's text.
+  void read_body_from(SourceReader& reader) { reader_ = &reader; }
+
+  // Sends the request and sorts the outcome into the three cases the commands tell apart. With
+  // `success_body` of `SuccessBody::ignored`, a success answer counts once its status is in: the
+  // body that follows is not needed, so its breaking off is no failure.
+  Result<LargeBuffer> perform(std::string_view prefix, SuccessBody success_body = SuccessBody::needed) {
     if (!handle_) return fail(std::string(prefix) + "failed to create the HTTP client");
     const CURLcode code = curl_easy_perform(handle_.get());
     const long status = response_status(handle_.get());
+    if (reader_ != nullptr && reader_->refused) return fail(reader_->source->failure_text());
     if (code != CURLE_OK) {
       const std::string text = client_error_text(code);
+      if (sink_.stream_refused) return fail(sink_.stream->failure_text());
+      if (code == CURLE_OPERATION_TIMEDOUT) return fail(std::string(prefix) + text);  // a stall
+      if (sink_.error_body_cut) {
+        sink_.body.set_size(sink_.filled);
+        return fail(std::string(prefix) + text_of(sink_.body) + std::string(kCutBodyMark));
+      }
+      if (sink_.over_limit) {
+        return fail(std::string(prefix) + "the answer is longer than " + std::to_string(sink_.success_limit) +
+                    " bytes");
+      }
       if (status < 200) return fail(std::string(prefix) + text);  // no answer's head arrived
-      if (is_success(status)) return fail(text);                   // the success body broke off
-      return fail(std::string(prefix));                            // error body unreadable: empty
+      if (is_success(status)) {
+        if (success_body == SuccessBody::ignored) return LargeBuffer();
+        return fail(text);  // the success body broke off
+      }
+      return fail(std::string(prefix));  // error body unreadable: empty
     }
     sink_.body.set_size(sink_.filled);
-    if (!is_success(status)) return fail(std::string(prefix) + to_valid_utf8(as_text(sink_.body)));
+    if (!is_success(status)) return fail(std::string(prefix) + text_of(sink_.body));
     return std::move(sink_.body);
   }
 
-  static std::string_view as_text(const LargeBuffer& bytes) {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+  // Bytes of the answer as text, decoded by the charset that the answer declares.
+  std::string text_of(const LargeBuffer& bytes) const {
+    const char* content_type = nullptr;
+    curl_easy_getinfo(handle_.get(), CURLINFO_CONTENT_TYPE, &content_type);
+    const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return decode_body_text(view, content_type != nullptr ? content_type : "");
   }
 
  private:
@@ -195,6 +285,7 @@ class Request {
   EasyHandle handle_;
   HeaderList headers_;
   BodySink sink_;
+  SourceReader* reader_ = nullptr;
   char error_buffer_[CURL_ERROR_SIZE] = {};
 };
 
@@ -203,28 +294,37 @@ constexpr const char* kUnfitTokenText =
 
 }  // namespace
 
-Status upload_blob(const PinningEndpoints& endpoints, const std::string& token, const UploadForm& form) {
+Status upload_blob(const PinningEndpoints& endpoints, const std::string& token, const std::string& metadata,
+                   const std::string& file_name, BlobSource& blob) {
   Request request(endpoints, endpoints.api_base + "/pinning/pinFileToIPFS");
   if (request.handle() != nullptr) {
     if (!request.authorize(token)) return fail(std::string(kUploadErrorPrefix) + kUnfitTokenText);
   }
   MimeForm mime(request.handle() != nullptr ? curl_mime_init(request.handle()) : nullptr);
-  BlobReader reader{form.blob, 0};
+  SourceReader reader{&blob, 0, false};
   if (mime) {
-    curl_mimepart* metadata = curl_mime_addpart(mime.get());
-    curl_mime_name(metadata, "pinataMetadata");
-    curl_mime_data(metadata, form.metadata.data(), form.metadata.size());
+    curl_mimepart* metadata_part = curl_mime_addpart(mime.get());
+    curl_mime_name(metadata_part, "pinataMetadata");
+    curl_mime_data(metadata_part, metadata.data(), metadata.size());
 
     curl_mimepart* file = curl_mime_addpart(mime.get());
     curl_mime_name(file, "file");
-    curl_mime_filename(file, form.file_name.c_str());
+    curl_mime_filename(file, file_name.c_str());
     curl_mime_type(file, "application/octet-stream");
-    curl_mime_data_cb(file, static_cast<curl_off_t>(form.blob.size()), read_blob, seek_blob, nullptr, &reader);
+    // The part's size is announced, so the whole body has a Content-Length.
+    curl_mime_data_cb(file, static_cast<curl_off_t>(blob.size()), read_source, seek_source, nullptr, &reader);
     curl_easy_setopt(request.handle(), CURLOPT_MIMEPOST, mime.get());
+    request.read_body_from(reader);
   }
-  auto answer = request.perform(kUploadErrorPrefix);
+  // The service pinned the blob once it answered a success: the rest of its answer is not needed.
+  auto answer = request.perform(kUploadErrorPrefix, SuccessBody::ignored);
   if (!answer) return answer.failure();
   return Done{};
+}
+
+Status upload_blob(const PinningEndpoints& endpoints, const std::string& token, const UploadForm& form) {
+  SpanSource source(form.blob);
+  return upload_blob(endpoints, token, form.metadata, form.file_name, source);
 }
 
 Result<std::string> fetch_pin_list(const PinningEndpoints& endpoints, const std::string& token,
@@ -236,14 +336,39 @@ Result<std::string> fetch_pin_list(const PinningEndpoints& endpoints, const std:
     if (!request.authorize(token)) return fail(std::string(kPinListErrorPrefix) + kUnfitTokenText);
     curl_easy_setopt(request.handle(), CURLOPT_FOLLOWLOCATION, 1L);
   }
+  request.limit_success_body(kPinListBodyLimit);
   auto answer = request.perform(kPinListErrorPrefix);
   if (!answer) return answer.failure();
-  return to_valid_utf8(Request::as_text(answer.value()));
+  return request.text_of(answer.value());
+}
+
+namespace {
+
+std::string gateway_url(const PinningEndpoints& endpoints, const std::string& cid) {
+  return endpoints.gateway_base + "/ipfs/" + cid;
+}
+
+void follow_gateway_path(Request& request) {
+  if (request.handle() == nullptr) return;
+  curl_easy_setopt(request.handle(), CURLOPT_FOLLOWLOCATION, 1L);
+  // The content identifier goes after "/ipfs/" exactly as given: no dot segment is resolved.
+  curl_easy_setopt(request.handle(), CURLOPT_PATH_AS_IS, 1L);
+}
+
+}  // namespace
+
+Status fetch_blob(const PinningEndpoints& endpoints, const std::string& cid, BlobSink& sink) {
+  Request request(endpoints, gateway_url(endpoints, cid));
+  follow_gateway_path(request);
+  request.stream_body_to(sink);
+  auto answer = request.perform(kGatewayErrorPrefix);
+  if (!answer) return answer.failure();
+  return Done{};
 }
 
 Result<LargeBuffer> fetch_blob(const PinningEndpoints& endpoints, const std::string& cid) {
-  Request request(endpoints, endpoints.gateway_base + "/ipfs/" + cid);
-  if (request.handle() != nullptr) curl_easy_setopt(request.handle(), CURLOPT_FOLLOWLOCATION, 1L);
+  Request request(endpoints, gateway_url(endpoints, cid));
+  follow_gateway_path(request);
   return request.perform(kGatewayErrorPrefix);
 }
 

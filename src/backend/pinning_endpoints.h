@@ -9,6 +9,8 @@ struct PinningEndpoints {
   std::string api_base;      // e.g. "https://api.pinata.cloud", no trailing "/"
   std::string gateway_base;  // e.g. "https://gateway.pinata.cloud"
   std::string ca_bundle;     // empty: the system's trust store; tests name their own authority
+  // A transfer that moves no byte for this long fails; tests shorten it.
+  long stall_timeout_seconds = 60;
 };
 
 PinningEndpoints built_in_pinning_endpoints();

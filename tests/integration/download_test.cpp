@@ -1,5 +1,7 @@
 // download_and_decrypt_file through dispatch_command against the fake service.
 #include <filesystem>
+#include <functional>
+#include <thread>
 #include <string>
 
 #include <fcntl.h>
@@ -23,6 +25,7 @@ using testing::CommandRunner;
 using testing::Endpoint;
 using testing::FakePinningService;
 using testing::Fault;
+using testing::names_in;
 using testing::read_whole_file;
 using testing::TempFolder;
 using testing::Transport;
@@ -36,13 +39,6 @@ std::string sealed(const std::string& plaintext, const Bytes& key = kKey) {
   return {blob.value().begin(), blob.value().end()};
 }
 
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // The mode a plain create gives a new file here: 0666 shaped by the umask.
 mode_t new_file_mode(const fs::path& folder) {
   const auto probe = (folder / ".mode-probe").string();
@@ -52,6 +48,12 @@ mode_t new_file_mode(const fs::path& folder) {
   ::close(fd);
   ::unlink(probe.c_str());
   return status.st_mode & 07777;
+}
+
+// Dates a file before the pins of these tests, as a file that a sync plans to replace is.
+void make_older_than_the_pin(const fs::path& path) {
+  const struct timespec times[2] = {{0, UTIME_NOW}, {1600000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
 struct stat status_of(const fs::path& path) {
@@ -99,14 +101,83 @@ TEST_F(Download, WritesThePlaintextUnderThePinsNameWithThePinsTime) {
   EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"greeting.txt"}) << "no temporary file left";
 }
 
-TEST_F(Download, ReplacesAnExistingFileWholeWithNewFilePermissions) {
-  const auto target = folder.write("report.txt", "a much longer old text that must vanish entirely");
-  ::chmod(target.c_str(), 0600);
-  const auto file = pin("report.txt", sealed("short"), 0);
-  ASSERT_EQ(download(file, folder.str() + "/").text, "null");
-  EXPECT_EQ(read_whole_file(target), "short");
-  EXPECT_EQ(status_of(target).st_mode & 07777, new_file_mode(folder.path()));
-  EXPECT_EQ(status_of(target).st_mtim.tv_sec, 0);
+TEST_F(Download, ReplacesAnExistingFileWholeKeepingItsPermissions) {
+  for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0755}, mode_t{0444}}) {
+    const auto target = folder.write("report.txt", "a much longer old text that must vanish entirely");
+    ::chmod(target.c_str(), mode);
+    make_older_than_the_pin(target);
+    const auto file = pin("report.txt", sealed("short"));
+    ASSERT_EQ(download(file, folder.str() + "/").text, "null");
+    EXPECT_EQ(read_whole_file(target), "short");
+    EXPECT_EQ(status_of(target).st_mode & 07777, mode) << std::oct << mode;
+    EXPECT_EQ(status_of(target).st_mtim.tv_sec, 1688751199);
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"report.txt"});
+    ::chmod(target.c_str(), 0600);
+  }
+}
+
+TEST_F(Download, ReplacesAnExistingFileKeepingItsOwnerAndGroupWhereItMay) {
+  const auto target = folder.write("owned.txt", "old");
+  const uid_t owner = ::geteuid() == 0 ? 4321 : ::geteuid();
+  const gid_t group = ::geteuid() == 0 ? 5432 : ::getegid();
+  ASSERT_EQ(::chown(target.c_str(), owner, group), 0);
+  ::chmod(target.c_str(), 0640);
+  make_older_than_the_pin(target);
+  ASSERT_EQ(download(pin("owned.txt", sealed("new")), folder.str()).text, "null");
+  const auto status = status_of(target);
+  EXPECT_EQ(status.st_uid, owner);
+  EXPECT_EQ(status.st_gid, group);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  EXPECT_EQ(read_whole_file(target), "new");
+}
+
+// Starts a download whose answer waits, runs `save` once the request is at the gateway, then
+// lets the answer go; gives the download's reply.
+CallReply download_while_saving(const fs::path& folder, const std::string& name, const std::function<void()>& save) {
+  FakePinningService service;
+  CommandRunner backend(service.endpoints());
+  {
+    std::lock_guard<std::mutex> hold(backend.state().encryption_key_lock);
+    backend.state().encryption_key = kKey;
+  }
+  const json file = {{"name", name}, {"cid", service.add_pin(name, "2023-07-07T17:33:19.774Z", sealed("from the pin"))},
+                     {"modified", 1688751199}};
+  Fault slow;
+  slow.delay = std::chrono::seconds(30);
+  service.fail_next(Endpoint::gateway, slow);
+  const auto log = backend.start("download_and_decrypt_file", {{"file", file}, {"folderPath", folder.string()}});
+  while (service.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  save();
+  service.release_waits();
+  const auto reply = log->wait_first(std::chrono::seconds(30));
+  return reply.value_or(CallReply{true, "no answer"});
+}
+
+TEST_F(Download, NeverReplacesAFileSavedWhileItWasDownloaded) {
+  struct Case {
+    std::string name;
+    bool existed;
+  };
+  for (const Case& c : {Case{"edited.txt", true}, Case{"created.txt", false}}) {
+    const auto target = folder.path() / c.name;
+    if (c.existed) make_older_than_the_pin(folder.write(c.name, "as planned"));
+    CapturedStdout out;
+    const auto reply = download_while_saving(folder.path(), c.name, [&] { folder.write(c.name, "saved by the user"); });
+    EXPECT_TRUE(reply.is_error) << c.name;
+    EXPECT_EQ(reply.text, "File changed during download, left as saved: \"" + target.string() + "\"");
+    EXPECT_EQ(read_whole_file(target), "saved by the user");
+    EXPECT_EQ(out.text().find("File written to"), std::string::npos) << out.text();
+  }
+  EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"created.txt", "edited.txt"})) << "no temporary file left";
+}
+
+TEST_F(Download, ReplacesAFileThatStayedAsPlannedDuringTheDownload) {
+  const auto target = folder.write("same.txt", "as planned");
+  make_older_than_the_pin(target);
+  const auto reply = download_while_saving(folder.path(), "same.txt", [] {});
+  EXPECT_EQ(reply.text, "null");
+  EXPECT_EQ(read_whole_file(target), "from the pin");
+  EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"same.txt"});
 }
 
 TEST_F(Download, KeepsATimeBefore1970) {

@@ -99,6 +99,39 @@ TEST_P(EveryRequest, ShowsAnErrorBodyInAnUnexpectedEncodingWithReplacements) {
   EXPECT_EQ(result.error(), prefix_of(GetParam()) + "caf\uFFFD \uFFFD\uFFFD ok \uFFFD");
 }
 
+TEST_P(EveryRequest, DecodesAnErrorBodyByTheCharsetItsAnswerDeclares) {
+  struct Case {
+    std::string content_type;
+    std::string body;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"text/plain; charset=ISO-8859-1", "caf\xe9 \xfc\xdf", "caf\u00e9 \u00fc\u00df"},
+      {"text/plain;charset=\"latin1\"", "na\xefve", "na\u00efve"},
+      {"text/plain; charset=utf-8", "caf\xc3\xa9 \xe9", "caf\u00e9 \uFFFD"},
+      {"application/json", "caf\xc3\xa9", "caf\u00e9"},
+      {"text/plain; Charset=windows-1252", "\x80 5", "\u20ac 5"},
+      {"text/plain; charset=ISO-8859-15", "\xa4", "\u20ac"},
+      {"text/plain; charset=no-such-charset", "caf\xc3\xa9 \xe9", "caf\u00e9 \uFFFD"},
+  };
+  for (const auto& c : cases) {
+    service.fail_next(GetParam(), Fault{401, c.body, c.content_type});
+    auto result = exchange(GetParam(), service.endpoints(), service.token(), cid);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), prefix_of(GetParam()) + c.text) << c.content_type;
+  }
+}
+
+TEST_P(EveryRequest, ShowsALongErrorBodyCutVisiblyAtItsLimit) {
+  std::string body(20 * 1024 * 1024, 'b');
+  body[kErrorBodyLimit - 1] = 'L';
+  body[kErrorBodyLimit] = 'X';
+  service.fail_next(GetParam(), Fault{401, body, "text/plain"});
+  auto result = exchange(GetParam(), service.endpoints(), service.token(), cid);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), prefix_of(GetParam()) + body.substr(0, kErrorBodyLimit) + std::string(kCutBodyMark));
+}
+
 TEST_P(EveryRequest, FailsWithThePrefixAndCurlsTextWhenNothingAnswers) {
   // A port that was just free: nothing listens there.
   const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -151,6 +184,39 @@ TEST(PinningClient, ASuccessBodyCutShortFailsWithCurlsTextAlone) {
     EXPECT_EQ(error.find("Failed to"), std::string::npos) << error;
     EXPECT_NE(error.find("16 bytes remaining"), std::string::npos) << error;
   }
+}
+
+TEST(PinningClient, AnUploadWhoseSuccessAnswerBreaksOffSucceeds) {
+  FakePinningService service;
+  Fault cut;
+  cut.cut_short = true;
+  service.fail_next(Endpoint::upload, cut);
+  const Bytes blob(40, 7);
+  auto sent = upload_blob(service.endpoints(), service.token(), UploadForm{R"({"name":"a.txt"})", "a.txt", blob});
+  EXPECT_TRUE(sent.ok()) << sent.error();
+  EXPECT_EQ(service.pins().size(), 1u);
+}
+
+TEST(PinningClient, AppendsTheCidToTheGatewayAddressUnchanged) {
+  FakePinningService service;
+  for (const std::string cid : {"../data/pinList", "./a", "a/../../b", "x/./y/..", "%2e%2e/z"}) {
+    auto blob = fetch_blob(service.endpoints(), cid);
+    ASSERT_FALSE(blob.ok()) << cid;
+    EXPECT_EQ(blob.error(), std::string(kGatewayErrorPrefix) + "Not Found") << cid;
+    const auto requests = service.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().endpoint, Endpoint::gateway);
+    EXPECT_EQ(requests.back().target, "/ipfs/" + cid);
+  }
+}
+
+TEST(PinningClient, RefusesAPinListAnswerLongerThanAnyPageRatherThanHoldingIt) {
+  FakePinningService service;
+  service.set_pin_list_body(std::string(kPinListBodyLimit + 1, ' '));
+  auto list = fetch_pin_list(service.endpoints(), service.token(), 0);
+  ASSERT_FALSE(list.ok());
+  EXPECT_EQ(list.error(), std::string(kPinListErrorPrefix) + "the answer is longer than " +
+                              std::to_string(kPinListBodyLimit) + " bytes");
 }
 
 TEST(PinningClient, SendsTheTokenToTheApiHostOnlyAndNeverToTheGateway) {

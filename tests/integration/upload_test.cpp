@@ -1,9 +1,9 @@
 // encrypt_and_upload through dispatch_command against the fake service.
 #include <string>
 
-#include <sys/stat.h>
-
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "backend/blob.h"
 #include "support/captured_stdout.h"
@@ -45,6 +45,8 @@ TEST_P(Upload, SealsTheFileAndPinsItUnderItsPlainName) {
   const std::string name = "notes \"v1\" \\ \xc3\xa9.txt";
   const std::string contents = "the quick brown fox\n\0jumps"s;
   const auto path = folder.write(name, contents).string();
+  const struct timespec times[2] = {{0, UTIME_NOW}, {1700000000, 999999999}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 
   CapturedStdout out;
   const auto reply = upload(path);
@@ -61,10 +63,8 @@ TEST_P(Upload, SealsTheFileAndPinsItUnderItsPlainName) {
   ASSERT_EQ(parts.size(), 2u);
   EXPECT_EQ(parts[0].name, "pinataMetadata");
   EXPECT_FALSE(parts[0].has_filename);
-  struct stat status {};
-  ASSERT_EQ(stat(path.c_str(), &status), 0);
-  EXPECT_EQ(parts[0].content, R"({"name":"notes \"v1\" \\ )" "\xc3\xa9" R"(.txt","keyvalues":{"mtime":")" +
-                                  std::to_string(status.st_mtim.tv_sec) + R"("}})");
+  EXPECT_EQ(parts[0].content,
+            R"({"name":"notes \"v1\" \\ )" "\xc3\xa9" R"(.txt","keyvalues":{"mtime":"1700000000"}})");
   EXPECT_EQ(parts[1].name, "file");
   EXPECT_EQ(parts[1].filename, name);
   EXPECT_EQ(parts[1].content_type, "application/octet-stream");
@@ -199,6 +199,20 @@ TEST_F(UploadFailure, AnswersTheServicesRefusalBehindThePrefix) {
     EXPECT_EQ(text.find("File uploaded successfully"), std::string::npos) << text;
   }
   EXPECT_TRUE(service.pins().empty());
+}
+
+TEST_F(UploadFailure, ASuccessAnswerWhoseBodyBreaksOffIsASuccess) {
+  ASSERT_FALSE(backend.run("set_jwt", {{"jwt", service.token()}}).is_error);
+  Fault cut;
+  cut.cut_short = true;
+  service.fail_next(Endpoint::upload, cut);
+  CapturedStdout out;
+  const auto reply = upload(path);
+  EXPECT_FALSE(reply.is_error) << reply.text;
+  EXPECT_EQ(reply.text, "null");
+  EXPECT_NE(out.text().find("\nFile uploaded successfully: doc.txt\n"), std::string::npos) << out.text();
+  ASSERT_EQ(service.pins().size(), 1u);
+  EXPECT_EQ(service.pins()[0].name, "doc.txt");
 }
 
 TEST_F(UploadFailure, ASendFailureCarriesCurlsTextBehindThePrefix) {

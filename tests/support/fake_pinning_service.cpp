@@ -51,6 +51,7 @@ struct FakePinningService::State {
   std::vector<RecordedRequest> requests;       // guarded by lock
   std::vector<std::vector<FormPart>> uploads;  // guarded by lock
   std::size_t next_cid = 1;                    // guarded by lock
+  std::size_t stalls = 0;                      // guarded by lock
 
   std::optional<Fault> record(Endpoint endpoint, const httplib::Request& request) {
     RecordedRequest entry{endpoint, request.method, request.target, std::nullopt};
@@ -69,6 +70,15 @@ struct FakePinningService::State {
     if (delay.count() <= 0) return;
     std::unique_lock<std::mutex> hold(lock);
     release_signal.wait_for(hold, delay, [this] { return waits_released; });
+  }
+
+  // Holds a stalled transfer until the waits are released.
+  void stall() {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      ++stalls;
+    }
+    wait(std::chrono::minutes(5));
   }
 
   bool authorized(const httplib::Request& request) const {
@@ -108,6 +118,32 @@ void send_body(httplib::Response& response, int status, std::shared_ptr<const st
         const std::size_t count = std::min({length, kChunk, body->size() - offset});
         return sink.write(body->data() + offset, count);
       });
+}
+
+// A body that stops after `stall_after` bytes and then holds the connection.
+void send_stalling_body(FakePinningService::State& state, httplib::Response& response, int status,
+                        std::shared_ptr<const std::string> body, const std::string& content_type, std::size_t stall_after) {
+  response.status = status;
+  const std::size_t sent = std::min(stall_after, body->size());
+  response.set_content_provider(
+      body->size(), content_type,
+      [&state, body, sent](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        if (offset >= sent) {
+          state.stall();
+          return false;
+        }
+        return sink.write(body->data() + offset, std::min({length, kChunk, sent - offset}));
+      });
+}
+
+// A success answer whose chunked body never ends: the same 64 KiB again and again.
+void send_endless_body(httplib::Response& response) {
+  response.status = 200;
+  auto piece = std::make_shared<const std::string>(64 * 1024, 'e');
+  response.set_chunked_content_provider("application/octet-stream",
+                                        [piece](std::size_t, httplib::DataSink& sink) {
+                                          return sink.write(piece->data(), piece->size());
+                                        });
 }
 
 void answer(httplib::Response& response, const std::optional<Fault>& fault, int status, std::string body,
@@ -162,8 +198,11 @@ void handle_upload(FakePinningService::State& state, const httplib::Request& req
   std::vector<FormPart> parts;
   std::vector<std::string> contents;
   const std::size_t announced = request.get_header_value<std::size_t>("Content-Length");
+  std::size_t received = 0;
+  bool stalled = false;
+  bool whole = true;
   if (request.is_multipart_form_data()) {
-    reader(
+    whole = reader(
         [&](const httplib::MultipartFormData& header) {
           FormPart part;
           part.name = header.name;
@@ -177,11 +216,18 @@ void handle_upload(FakePinningService::State& state, const httplib::Request& req
         },
         [&](const char* data, std::size_t length) {
           contents.back().append(data, length);
+          received += length;
+          if (fault && fault->stall_after && received >= *fault->stall_after && !stalled) {
+            stalled = true;
+            state.stall();
+          }
           return true;
         });
   } else {
     reader([](const char*, std::size_t) { return true; });
   }
+  // A body that broke off never makes a pin, as at the real service.
+  if (!whole) return;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     parts[i].size = contents[i].size();
     if (contents[i].size() <= kKeptPartSize) parts[i].content = contents[i];
@@ -261,6 +307,8 @@ void handle_gateway(FakePinningService::State& state, const httplib::Request& re
     }
   }
   if (!blob) return answer(response, fault, 404, "Not Found", "text/plain");
+  if (fault && fault->endless) return send_endless_body(response);
+  if (fault && fault->stall_after) return send_stalling_body(state, response, 200, blob, "application/octet-stream", *fault->stall_after);
   send_body(response, 200, blob, "application/octet-stream", fault && fault->cut_short, fault && fault->chunked);
 }
 
@@ -377,6 +425,11 @@ void FakePinningService::release_waits() {
     state_->waits_released = true;
   }
   state_->release_signal.notify_all();
+}
+
+std::size_t FakePinningService::stalls() const {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  return state_->stalls;
 }
 
 std::vector<StoredPin> FakePinningService::pins() const {

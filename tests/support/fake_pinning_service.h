@@ -29,6 +29,10 @@ struct Fault {
   bool cut_short = false;  // announce 16 bytes more than are sent, then drop the connection
   bool chunked = false;    // send the answer in chunks, without a Content-Length
   std::chrono::milliseconds delay{0};  // wait this long before answering
+  // Stop after this many bytes of the answer's body (of an upload: of the request's body) and
+  // hold the connection, sending or reading nothing more, until release_waits.
+  std::optional<std::size_t> stall_after = std::nullopt;
+  bool endless = false;  // a success answer whose chunked body never ends
 };
 
 struct RecordedRequest {
@@ -87,6 +91,8 @@ class FakePinningService {
 
   // Ends every fault delay now and any later one at once.
   void release_waits();
+  // How many stall_after faults have reached their stall so far.
+  std::size_t stalls() const;
 
   std::vector<StoredPin> pins() const;  // in the order of pinning
   std::optional<std::string> blob(const std::string& cid) const;

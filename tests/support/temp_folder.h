@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvessa::testing {
 
@@ -23,5 +24,7 @@ class TempFolder {
 };
 
 std::string read_whole_file(const std::filesystem::path& path);
+// The names of the entries directly in a folder, sorted.
+std::vector<std::string> names_in(const std::filesystem::path& folder);
 
 }  // namespace orvessa::testing

@@ -1,0 +1,47 @@
+#pragma once
+// A local file opened for upload, with what it was when opened: its size tells whether the blob's
+// length can be announced before the first byte is read, and its size and modification time at
+// the end of the read tell whether the contents read are one version of the file.
+#include <cstdint>
+#include <string>
+
+#include <sys/stat.h>
+
+#include "core/result.h"
+
+namespace orvessa {
+
+// The answer when the file's size or modification time moved while it was read: nothing is pinned.
+std::string changed_while_read_text(const std::string& path);
+
+class UploadFile {
+ public:
+  // Opens for reading and takes the file's state. Errors are the operating system's text.
+  static Result<UploadFile> open(const std::string& path);
+
+  UploadFile() = default;
+  ~UploadFile();
+  UploadFile(UploadFile&& other) noexcept;
+  UploadFile& operator=(UploadFile&& other) noexcept;
+  UploadFile(const UploadFile&) = delete;
+  UploadFile& operator=(const UploadFile&) = delete;
+
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+  // A regular file that claims contents: its size is known in advance. Files under /proc claim 0
+  // and still hold text, so a claimed 0 counts as unknown.
+  bool size_known() const { return S_ISREG(at_open_.st_mode) && at_open_.st_size > 0; }
+  std::uint64_t size_at_open() const { return at_open_.st_size > 0 ? static_cast<std::uint64_t>(at_open_.st_size) : 0; }
+  const struct stat& state_at_open() const { return at_open_; }
+
+  // Fails with changed_while_read_text when the size or the modification time (to the
+  // nanosecond) differs from the opening, or with the operating system's text.
+  Status check_unchanged() const;
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+  struct stat at_open_ {};
+};
+
+}  // namespace orvessa
