@@ -82,21 +82,6 @@ Status seal_blob_in_place(std::span<const std::uint8_t> key, std::span<std::uint
   return Done{};
 }
 
-Result<Bytes> seal_blob(std::span<const std::uint8_t> key, std::span<const std::uint8_t> plaintext,
-                        RandomFill random) {
-  if (key.size() != kBlobKeySize) return invalid_key_length();
-  if (plaintext.size() > kBlobMaxPlaintext) return cipher_failure();
-  Bytes blob(plaintext.size() + kBlobOverhead);
-  auto drawn = random(std::span(blob).first(kBlobNonceSize));
-  if (!drawn) return drawn.failure();
-  // Encrypted straight from the caller's buffer into the blob: one pass, no staging copy.
-  std::uint8_t* text = blob.data() + kBlobNonceSize;
-  if (!gcm_seal(key, blob.data(), plaintext.data(), text, plaintext.size(), text + plaintext.size())) {
-    return cipher_failure();
-  }
-  return blob;
-}
-
 Result<std::span<std::uint8_t>> open_blob_in_place(std::span<const std::uint8_t> key, std::span<std::uint8_t> blob) {
   if (blob.size() < kBlobNonceSize) return fail(std::string(kBlobTooShortText));
   if (key.size() != kBlobKeySize) return invalid_key_length();
@@ -110,18 +95,28 @@ Result<std::span<std::uint8_t>> open_blob_in_place(std::span<const std::uint8_t>
   return blob.subspan(kBlobNonceSize, n);
 }
 
-Result<Bytes> open_blob(std::span<const std::uint8_t> key, std::span<const std::uint8_t> blob) {
-  if (blob.size() < kBlobNonceSize) return fail(std::string(kBlobTooShortText));
+// The copying forms are the in-place ones over a buffer of their own.
+
+Result<Bytes> seal_blob(std::span<const std::uint8_t> key, std::span<const std::uint8_t> plaintext,
+                        RandomFill random) {
+  // Refused before the buffer is made, with the in-place form's texts.
   if (key.size() != kBlobKeySize) return invalid_key_length();
-  if (blob.size() < kBlobOverhead) return decrypt_failure();
-  const std::size_t n = blob.size() - kBlobOverhead;
-  Bytes plaintext(n);
-  const std::uint8_t* text = blob.data() + kBlobNonceSize;
-  if (!gcm_open(key, blob.data(), text, plaintext.data(), n, text + n)) {
-    OPENSSL_cleanse(plaintext.data(), plaintext.size());
-    return decrypt_failure();
-  }
-  return plaintext;
+  if (plaintext.size() > kBlobMaxPlaintext) return cipher_failure();
+  Bytes blob(plaintext.size() + kBlobOverhead);
+  std::copy(plaintext.begin(), plaintext.end(), blob.begin() + kBlobNonceSize);
+  if (auto sealed = seal_blob_in_place(key, blob, random); !sealed) return sealed.failure();
+  return blob;
+}
+
+Result<Bytes> open_blob(std::span<const std::uint8_t> key, std::span<const std::uint8_t> blob) {
+  Bytes buffer(blob.begin(), blob.end());
+  auto opened = open_blob_in_place(key, buffer);
+  if (!opened) return opened.failure();
+  // The plaintext moves to the front of the same buffer: no second copy of it is left behind.
+  const std::size_t n = opened.value().size();
+  buffer.erase(buffer.begin(), buffer.begin() + kBlobNonceSize);
+  buffer.resize(n);
+  return buffer;
 }
 
 void CipherContextFree::operator()(EVP_CIPHER_CTX* context) const noexcept { EVP_CIPHER_CTX_free(context); }

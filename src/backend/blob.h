@@ -30,13 +30,14 @@ inline constexpr std::string_view kInvalidKeyLengthText = "Invalid Length";
 inline constexpr std::string_view kBlobTooShortText = "Encrypted data is too short to contain nonce";
 inline constexpr std::string_view kDecryptFailedPrefix = "Failed to decrypt: ";
 
-// Seals plaintext into a new blob of plaintext.size() + 28 bytes.
+// Seals plaintext into a new blob of plaintext.size() + 28 bytes (seal_blob_in_place over a copy).
 // Errors: "Invalid Length" (key not 32 bytes), kCipherErrorText, or the random source's text.
 Result<Bytes> seal_blob(std::span<const std::uint8_t> key, std::span<const std::uint8_t> plaintext,
                         RandomFill random = fill_random);
 
-// Opens a blob into a new plaintext buffer. Errors, in the order they are tested:
-// kBlobTooShortText (under 12 bytes), "Invalid Length", "Failed to decrypt: " + kCipherErrorText.
+// Opens a blob into a new plaintext buffer (open_blob_in_place over a copy). Errors, in the order
+// they are tested: kBlobTooShortText (under 12 bytes), "Invalid Length", "Failed to decrypt: " +
+// kCipherErrorText.
 Result<Bytes> open_blob(std::span<const std::uint8_t> key, std::span<const std::uint8_t> blob);
 
 // In-place sealing. buffer is [12 bytes room][plaintext][16 bytes room] and becomes the blob;
