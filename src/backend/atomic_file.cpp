@@ -97,11 +97,12 @@ int rename_into_free_place(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-}  // namespace
-
+// The text of a commit refused because the target was saved after the time the new file carries.
 std::string changed_during_write_text(const std::string& target) {
   return "File changed during download, left as saved: " + quoted_text(target);
 }
+
+}  // namespace
 
 Result<AtomicFileWriter> AtomicFileWriter::create(const std::string& target) {
   if (target.find('\0') != std::string::npos) return fail(os_error_text(EINVAL));
@@ -190,14 +191,6 @@ Status AtomicFileWriter::commit(std::int64_t modified_seconds) {
   }
   flush_folder(target_);
   return Done{};
-}
-
-Status write_file_atomically(const std::string& target, std::span<const std::uint8_t> contents,
-                             std::int64_t modified_seconds) {
-  auto writer = AtomicFileWriter::create(target);
-  if (!writer) return writer.failure();
-  if (auto written = writer.value().write(contents); !written) return written.failure();
-  return writer.value().commit(modified_seconds);
 }
 
 }  // namespace orvessa

@@ -11,9 +11,6 @@
 
 namespace orvessa {
 
-// The text of a commit refused because the target was saved after the time the new file carries.
-std::string changed_during_write_text(const std::string& target);
-
 class AtomicFileWriter {
  public:
   // Creates the temporary file beside `target`. Errors are the operating system's error text.
@@ -34,8 +31,9 @@ class AtomicFileWriter {
   // modification time and renames it over the target. A replaced file's permission bits, owner
   // and group (as far as the process may set them) carry over; a new file has the mode of a plain
   // create (0666 less the umask). A target whose modification time is now later than
-  // `modified_seconds` was saved meanwhile: it is left as it is and the commit fails with
-  // changed_during_write_text. On any failure the target is untouched and the temporary file gone.
+  // `modified_seconds` was saved meanwhile: it is left as it is and the commit fails with "File
+  // changed during download, left as saved: " and the target. On any failure the target is
+  // untouched and the temporary file gone.
   Status commit(std::int64_t modified_seconds);
 
   // Removes the temporary file now.
@@ -48,9 +46,5 @@ class AtomicFileWriter {
   std::uint64_t written_ = 0;
   std::uint64_t flushed_ = 0;
 };
-
-// Writes `contents` to `target` whole, as AtomicFileWriter does.
-Status write_file_atomically(const std::string& target, std::span<const std::uint8_t> contents,
-                             std::int64_t modified_seconds);
 
 }  // namespace orvessa

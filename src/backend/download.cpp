@@ -62,13 +62,15 @@ class DecryptingSink final : public BlobSink {
   std::string failure_;
 };
 
-}  // namespace
-
+// The folder joined with the last component of the pinned name; none when the name has no last
+// component ("", ".", "..", "a/..", "/") or the folder is empty. Never a path outside the folder.
 std::optional<std::string> download_target_path(std::string_view folder, std::string_view pinned_name) {
   const auto name = last_path_component(pinned_name);
   if (!name || folder.empty()) return std::nullopt;
   return join_path(folder, *name);
 }
+
+}  // namespace
 
 Status download_and_decrypt_file(AppState& state, const PinningEndpoints& endpoints, const PinataFile& file,
                                  const std::string& folder_path, KeyKeeper* keeper) {

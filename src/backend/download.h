@@ -14,10 +14,6 @@
 
 namespace orvessa {
 
-// The folder joined with the last component of the pinned name; none when the name has no last
-// component ("", ".", "..", "a/..", "/") or the folder is empty. Never a path outside the folder.
-std::optional<std::string> download_target_path(std::string_view folder, std::string_view pinned_name);
-
 // Prints "Downloading and decrypting file: <name>", "Downloaded encrypted data: <n> bytes",
 // "Decrypted file: <n - 28> bytes", "File written to: <quoted target>". The key is taken before
 // any request. The file is replaced whole (temporary file, flush, rename), keeps the replaced
