@@ -1,13 +1,12 @@
 // Sealing and opening blobs against OpenSSL's EVP AES-256-GCM run on the same buffers in the same
 // process. Prints throughput ratios (ours / raw cipher); the target is at least 0.95.
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
 
+#include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
 #include "backend/blob.h"
@@ -36,7 +35,9 @@ bool raw_gcm(bool encrypt, std::uint8_t* data, std::size_t n, std::uint8_t* tag)
     ok = (encrypt ? EVP_EncryptUpdate(context, data, &written, data, static_cast<int>(n))
                   : EVP_DecryptUpdate(context, data, &written, data, static_cast<int>(n))) == 1;
   }
-  if (ok) ok = (encrypt ? EVP_EncryptFinal_ex(context, data + n, &written) : EVP_DecryptFinal_ex(context, data + n, &written)) == 1;
+  if (ok)
+    ok = (encrypt ? EVP_EncryptFinal_ex(context, data + n, &written)
+                  : EVP_DecryptFinal_ex(context, data + n, &written)) == 1;
   if (ok && encrypt) ok = EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_GET_TAG, 16, tag) == 1;
   EVP_CIPHER_CTX_free(context);
   return ok;

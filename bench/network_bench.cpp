@@ -11,6 +11,10 @@
 // own so that its peak memory is theirs alone.
 // Usage: network_bench [big-file MiB, default 512] [small-file count, default 200] [huge-file MiB,
 // default 4096, 0 to leave out] [rounds, default 3]
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,12 +24,9 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include "backend/dispatch.h"
 #include "core/task_runtime.h"
@@ -90,9 +91,8 @@ struct Backend {
   CallReply call(const std::string& command, json arguments) {
     std::promise<CallReply> answered;
     auto answer = answered.get_future();
-    CommandCall call{command, std::move(arguments), CallResponder([&answered](CallReply reply) {
-                       answered.set_value(std::move(reply));
-                     })};
+    CommandCall call{command, std::move(arguments),
+                     CallResponder([&answered](CallReply reply) { answered.set_value(std::move(reply)); })};
     dispatch_command(call, services);
     return answer.get();
   }
@@ -147,7 +147,8 @@ struct CommandFigures {
 CommandFigures run_commands(const std::string& self, const PinningEndpoints& endpoints, const std::string& token,
                             const std::string& target, const std::vector<std::string>& files,
                             const std::string& report) {
-  std::vector<std::string> arguments = {self, "child", endpoints.api_base, endpoints.gateway_base, token, "up-down", target};
+  std::vector<std::string> arguments = {self,      "child", endpoints.api_base, endpoints.gateway_base, token,
+                                        "up-down", target};
   arguments.insert(arguments.end(), files.begin(), files.end());
   std::vector<char*> argv;
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -209,7 +210,8 @@ CurlFigures run_curl(const PinningEndpoints& endpoints, const std::string& token
   const auto flushed_start = Clock::now();
   for (std::size_t i = pins_before; i < pins.size(); ++i) {
     const std::string path = flushed_target + "/" + pins[i].name.value_or("x");
-    const int status = run_program({"curl", "-sS", "--fail", "-o", path, endpoints.gateway_base + "/ipfs/" + pins[i].cid});
+    const int status =
+        run_program({"curl", "-sS", "--fail", "-o", path, endpoints.gateway_base + "/ipfs/" + pins[i].cid});
     if (status != 0 || run_program({"sync", path}) != 0) std::exit(1);
   }
   figures.down_flushed = seconds_since(flushed_start);
@@ -264,8 +266,8 @@ void compare(const char* title, std::size_t rounds, const std::string& self, con
     testing::TempFolder curl_target;
     testing::TempFolder scratch;
     // Interleaved: both sides see the same machine state.
-    const auto commands = run_commands(self, endpoints, service.token(), commands_target.str(), files,
-                                       scratch.str() + "/report");
+    const auto commands =
+        run_commands(self, endpoints, service.token(), commands_target.str(), files, scratch.str() + "/report");
     up.add(commands.up);
     down.add(commands.down);
     up_peak.add(static_cast<double>(commands.up_peak_kib) / 1024.0);

@@ -126,11 +126,11 @@ int main(int argc, char** argv) {
   const auto credentials = make_credential_store();
   auto key_store = std::make_unique<CredentialKeyKeeper>(*credentials);
   // The backend is the shell's command handler: every call that is not a plug-in's comes here.
-  builder.invoke_handler([endpoints = pinning_endpoints(), keeper = key_store.get()](CommandCall& call,
-                                                                                    CommandServices& services) {
-    BackendServices backend{*services.state.find<AppState>(), services.tasks, endpoints, keeper};
-    return dispatch_command(call, backend);
-  });
+  builder.invoke_handler(
+      [endpoints = pinning_endpoints(), keeper = key_store.get()](CommandCall& call, CommandServices& services) {
+        BackendServices backend{*services.state.find<AppState>(), services.tasks, endpoints, keeper};
+        return dispatch_command(call, backend);
+      });
 
   ApplicationContext context = build_context_on_its_thread(switches.texts);
 

@@ -2,10 +2,6 @@
 // with the SHA-256 hash source of each script and a perfect-hash lookup table.
 //
 //   orvessa_embed_assets DIST_DIR OUTPUT.cpp
-#include <brotli/decode.h>
-#include <brotli/encode.h>
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +11,10 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <brotli/decode.h>
+#include <brotli/encode.h>
+#include <openssl/evp.h>
 
 #include "context/asset_key_hash.h"
 #include "context/embedded_assets.h"
@@ -45,8 +45,8 @@ std::vector<std::uint8_t> brotli_compress(const std::vector<std::uint8_t>& plain
   std::size_t size = BrotliEncoderMaxCompressedSize(plain.size());
   if (size == 0) size = plain.size() + 1024;
   std::vector<std::uint8_t> out(size);
-  if (BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_GENERIC, plain.size(),
-                            plain.data(), &size, out.data()) != BROTLI_TRUE) {
+  if (BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_GENERIC, plain.size(), plain.data(),
+                            &size, out.data()) != BROTLI_TRUE) {
     throw std::runtime_error("Brotli compression failed");
   }
   out.resize(size);
@@ -73,7 +73,8 @@ std::string sha256_hash_source(const std::vector<std::uint8_t>& bytes) {
     throw std::runtime_error("SHA-256 failed");
   }
   std::string base64(4 * ((length + 2) / 3) + 1, '\0');
-  const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()), digest, static_cast<int>(length));
+  const int written =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()), digest, static_cast<int>(length));
   base64.resize(static_cast<std::size_t>(written));
   return "'sha256-" + base64 + "'";
 }
@@ -128,7 +129,8 @@ std::string generate(const std::vector<Asset>& assets) {
   std::vector<std::string> digests;
   for (std::size_t i = 0; i < assets.size(); ++i) {
     out += "// " + assets[i].key + ": " + std::to_string(assets[i].plain.size()) + " bytes plain\n";
-    out += "constexpr std::uint8_t kAsset" + std::to_string(i) + "[] = " + cpp_byte_list(assets[i].compressed) + ";\n\n";
+    out +=
+        "constexpr std::uint8_t kAsset" + std::to_string(i) + "[] = " + cpp_byte_list(assets[i].compressed) + ";\n\n";
     if (assets[i].key.ends_with(".js")) digests.push_back(sha256_hash_source(assets[i].plain));
   }
   out += "constexpr EmbeddedAsset kEntries[] = {\n";

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/command_call.h"
 #include "backend/records.h"
+#include "core/command_call.h"
 #include "core/result.h"
 
 namespace orvessa {

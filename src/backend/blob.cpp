@@ -32,8 +32,8 @@ CipherContext start_cipher(bool encrypt, std::span<const std::uint8_t> key, cons
 
 // Encrypts n bytes from in to out (in == out allowed) and writes the tag. The nonce is 12 bytes,
 // which is the cipher's default IV length.
-bool gcm_seal(std::span<const std::uint8_t> key, const std::uint8_t* nonce, const std::uint8_t* in,
-              std::uint8_t* out, std::size_t n, std::uint8_t* tag) {
+bool gcm_seal(std::span<const std::uint8_t> key, const std::uint8_t* nonce, const std::uint8_t* in, std::uint8_t* out,
+              std::size_t n, std::uint8_t* tag) {
   CipherContext context = start_cipher(true, key, nonce);
   if (!context) return false;
   for (std::size_t done = 0; done < n;) {
@@ -49,8 +49,8 @@ bool gcm_seal(std::span<const std::uint8_t> key, const std::uint8_t* nonce, cons
 
 // Decrypts n bytes from in to out (in == out allowed) and verifies the tag. On failure the caller
 // wipes out: it holds unverified plaintext.
-bool gcm_open(std::span<const std::uint8_t> key, const std::uint8_t* nonce, const std::uint8_t* in,
-              std::uint8_t* out, std::size_t n, const std::uint8_t* tag) {
+bool gcm_open(std::span<const std::uint8_t> key, const std::uint8_t* nonce, const std::uint8_t* in, std::uint8_t* out,
+              std::size_t n, const std::uint8_t* tag) {
   CipherContext context = start_cipher(false, key, nonce);
   if (!context) return false;
   std::array<std::uint8_t, kBlobTagSize> expected{};
@@ -97,8 +97,7 @@ Result<std::span<std::uint8_t>> open_blob_in_place(std::span<const std::uint8_t>
 
 // The copying forms are the in-place ones over a buffer of their own.
 
-Result<Bytes> seal_blob(std::span<const std::uint8_t> key, std::span<const std::uint8_t> plaintext,
-                        RandomFill random) {
+Result<Bytes> seal_blob(std::span<const std::uint8_t> key, std::span<const std::uint8_t> plaintext, RandomFill random) {
   // Refused before the buffer is made, with the in-place form's texts.
   if (key.size() != kBlobKeySize) return invalid_key_length();
   if (plaintext.size() > kBlobMaxPlaintext) return cipher_failure();
@@ -147,9 +146,9 @@ bool BlobSealer::finish(std::array<std::uint8_t, kBlobTagSize>& tag) {
   if (!context_) return false;
   std::uint8_t none[16];
   int final_written = 0;
-  const bool sealed = EVP_EncryptFinal_ex(context_.get(), none, &final_written) == 1 &&
-                      EVP_CIPHER_CTX_ctrl(context_.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kBlobTagSize),
-                                          tag.data()) == 1;
+  const bool sealed =
+      EVP_EncryptFinal_ex(context_.get(), none, &final_written) == 1 &&
+      EVP_CIPHER_CTX_ctrl(context_.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kBlobTagSize), tag.data()) == 1;
   context_.reset();
   return sealed;
 }

@@ -1,10 +1,10 @@
 #include "backend/body_text.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cctype>
-
 #include <iconv.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 
 #include "backend/utf8_text.h"
 
@@ -29,8 +29,8 @@ std::string_view trimmed(std::string_view text) {
 bool is_utf8_name(const std::string& name) { return name.empty() || name == "utf-8" || name == "utf8"; }
 
 bool is_latin1_name(const std::string& name) {
-  static constexpr std::string_view kNames[] = {"iso-8859-1", "iso8859-1", "iso_8859-1", "latin1",
-                                                "l1",         "latin-1",   "cp819",      "ibm819",
+  static constexpr std::string_view kNames[] = {"iso-8859-1", "iso8859-1",       "iso_8859-1", "latin1",
+                                                "l1",         "latin-1",         "cp819",      "ibm819",
                                                 "iso-ir-100", "iso_8859-1:1987", "csisolatin1"};
   return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
@@ -88,7 +88,8 @@ std::string declared_charset(std::string_view content_type) {
   std::size_t at = content_type.find(';');
   while (at != std::string_view::npos) {
     const std::size_t next = content_type.find(';', at + 1);
-    const std::string_view parameter = trimmed(content_type.substr(at + 1, next == std::string_view::npos ? next : next - at - 1));
+    const std::string_view parameter =
+        trimmed(content_type.substr(at + 1, next == std::string_view::npos ? next : next - at - 1));
     const std::size_t equals = parameter.find('=');
     if (equals != std::string_view::npos && lower_case(trimmed(parameter.substr(0, equals))) == "charset") {
       std::string_view value = trimmed(parameter.substr(equals + 1));

@@ -77,9 +77,8 @@ Result<std::string> import_encryption_key_command(const CommandCall& call, Backe
   if (!imported) return imported.failure();
   if (services.key_keeper != nullptr) {
     try {
-      services.tasks.spawn([keeper = services.key_keeper, state = &services.state] {
-        keep_held_encryption_key(*keeper, *state);
-      });
+      services.tasks.spawn(
+          [keeper = services.key_keeper, state = &services.state] { keep_held_encryption_key(*keeper, *state); });
     } catch (const std::exception& error) {
       // The import stands; only keeping it failed, as a refusing store would.
       print_line(std::string("Encryption key not kept across restarts: ") + error.what());

@@ -49,14 +49,11 @@ Result<Bytes> take_key_from_state_or_store(AppState& state, KeyKeeper& keeper, W
 
   const KeptKeyLookup kept = keeper.look_up();
   switch (kept.answer) {
-    case KeptKeyAnswer::found:
-      return hold_unless_held(state, kept.key, "Loaded the kept encryption key");
+    case KeptKeyAnswer::found: return hold_unless_held(state, kept.key, "Loaded the kept encryption key");
     case KeptKeyAnswer::locked:
-    case KeptKeyAnswer::unreachable:
-      return fail(unreadable_store_text(kept));
+    case KeptKeyAnswer::unreachable: return fail(unreadable_store_text(kept));
     case KeptKeyAnswer::none_kept:
-    case KeptKeyAnswer::no_store:
-      break;
+    case KeptKeyAnswer::no_store: break;
   }
   if (auto held = copy_held_key(state)) return std::move(*held);  // imported while the store was asked
   if (when_none == WhenNoneKept::report) return fail(kKeyNotSet);

@@ -25,9 +25,7 @@ std::string encode_key_text(std::span<const std::uint8_t> key) {
   return text;
 }
 
-std::string byte_char_form(std::uint8_t byte) {
-  return "'" + debug_char_form(char32_t{byte}, true, false) + "'";
-}
+std::string byte_char_form(std::uint8_t byte) { return "'" + debug_char_form(char32_t{byte}, true, false) + "'"; }
 
 Result<Bytes> decode_key_text(std::string_view text) {
   if (text.size() % 2 != 0) return fail("Odd number of digits");

@@ -19,7 +19,7 @@ namespace {
 struct PinListPage {
   std::vector<PinataFile> files;
   std::size_t row_count = 0;
-  bool has_rows = false;  // false: no "rows" array in the answer
+  bool has_rows = false;                 // false: no "rows" array in the answer
   std::vector<std::size_t> row_digests;  // a hash of each row's JSON text, named or not, in order
 };
 

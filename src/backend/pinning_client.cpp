@@ -57,8 +57,8 @@ struct BodySink {
   bool started = false;
   bool success = false;
   bool out_of_memory = false;
-  bool over_limit = false;       // a success body longer than success_limit
-  bool error_body_cut = false;   // an error body longer than kErrorBodyLimit
+  bool over_limit = false;      // a success body longer than success_limit
+  bool error_body_cut = false;  // an error body longer than kErrorBodyLimit
   bool stream_refused = false;
 };
 

@@ -2,8 +2,6 @@
 
 namespace orvessa {
 
-PinningEndpoints built_in_pinning_endpoints() {
-  return PinningEndpoints{ORVESSA_API_HOST, ORVESSA_GATEWAY_HOST, ""};
-}
+PinningEndpoints built_in_pinning_endpoints() { return PinningEndpoints{ORVESSA_API_HOST, ORVESSA_GATEWAY_HOST, ""}; }
 
 }  // namespace orvessa

@@ -60,9 +60,7 @@ Result<PinataFile> read_from_object(const nlohmann::json& object) {
 }
 
 Result<PinataFile> read_from_array(const nlohmann::json& array) {
-  const auto too_short = [](std::size_t length) {
-    return invalid_length(length, "struct PinataFile with 3 elements");
-  };
+  const auto too_short = [](std::size_t length) { return invalid_length(length, "struct PinataFile with 3 elements"); };
   PinataFile file;
   if (array.empty()) return too_short(0);
   auto name = read_text_field(array[0]);

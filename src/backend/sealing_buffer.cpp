@@ -1,10 +1,10 @@
 #include "backend/sealing_buffer.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <new>
-
-#include <unistd.h>
 
 #include "backend/os_error.h"
 

@@ -1,11 +1,11 @@
 #include "backend/sealing_stream.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
-
-#include <unistd.h>
 
 #include "backend/os_error.h"
 
@@ -91,8 +91,7 @@ std::optional<std::size_t> FileSealingStream::read(std::span<std::uint8_t> out) 
         filled += copy_part(tag_, given_in_phase_, room);
         if (given_in_phase_ == kBlobTagSize) phase_ = Phase::done;
         break;
-      case Phase::done:
-        return filled;
+      case Phase::done: return filled;
     }
   }
   return filled;

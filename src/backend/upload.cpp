@@ -43,7 +43,8 @@ Status upload_whole(const Upload& upload) {
     return sealed.failure();
   }
   print_encrypted_line(size);
-  return upload_blob(upload.endpoints, upload.token, UploadForm{upload.metadata, upload.file_name, buffer.value().whole()});
+  return upload_blob(upload.endpoints, upload.token,
+                     UploadForm{upload.metadata, upload.file_name, buffer.value().whole()});
 }
 
 // A file of known size is sealed as it is sent; its two lines come once the read is complete.
@@ -106,8 +107,8 @@ Status encrypt_and_upload(AppState& state, const PinningEndpoints& endpoints, co
 Result<std::string> encrypt_and_upload_command(const CommandCall& call, BackendServices& services) {
   auto file_path = read_text_argument(call, "filePath");
   if (!file_path) return file_path.failure();
-  if (auto done = encrypt_and_upload(services.state, services.endpoints, file_path.value(), fill_random,
-                                     services.key_keeper);
+  if (auto done =
+          encrypt_and_upload(services.state, services.endpoints, file_path.value(), fill_random, services.key_keeper);
       !done) {
     return done.failure();
   }

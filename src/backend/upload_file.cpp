@@ -1,10 +1,10 @@
 #include "backend/upload_file.h"
 
-#include <cerrno>
-#include <utility>
-
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <utility>
 
 #include "backend/os_error.h"
 

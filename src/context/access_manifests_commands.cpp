@@ -5,6 +5,8 @@
 namespace orvessa::manifest_tables {
 
 const std::vector<CommandKey>& command_keys() {
+  // A table, laid out by hand.
+  // clang-format off
   static const std::vector<CommandKey> keys = {
       {"core:app", "app",
        {"app_hide", "app_show", "default_window_icon", "name", "orvessa_shell_version", "set_app_theme", "version"},
@@ -63,6 +65,7 @@ const std::vector<CommandKey>& command_keys() {
        {"execute", "kill", "open", "spawn", "stdin_write"},
        {"open"}},
   };
+  // clang-format on
   return keys;
 }
 

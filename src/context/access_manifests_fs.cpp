@@ -7,6 +7,8 @@
 namespace orvessa::manifest_tables {
 namespace {
 
+// The tables are laid out by hand.
+// clang-format off
 const std::vector<std::string_view> kFsCommands = {
     "copy_file", "create", "exists", "fstat", "ftruncate", "lstat", "mkdir", "open",
     "read", "read_dir", "read_file", "read_text_file", "read_text_file_lines", "read_text_file_lines_next",
@@ -65,6 +67,7 @@ constexpr std::array<Access, 6> kAccesses = {{
     {"write", "write-all", "", "writing"},
     {"write-recursive", "write-all", "-recursive", "writing, recursively,"},
 }};
+// clang-format on
 
 std::string variable(std::string_view folder) {
   std::string text = "$";

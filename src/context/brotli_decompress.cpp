@@ -1,9 +1,9 @@
 #include "context/brotli_decompress.h"
 
-#include <brotli/decode.h>
-
 #include <algorithm>
 #include <memory>
+
+#include <brotli/decode.h>
 
 namespace orvessa {
 
@@ -24,16 +24,13 @@ std::optional<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::
         BrotliDecoderDecompressStream(decoder.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
     produced = plain.size() - available_out;
     switch (result) {
-      case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
-        plain.resize(plain.size() * 2);
-        break;
+      case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT: plain.resize(plain.size() * 2); break;
       case BROTLI_DECODER_RESULT_SUCCESS:
         if (available_in != 0) return std::nullopt;
         plain.resize(produced);
         return plain;
       case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:  // cut short
-      case BROTLI_DECODER_RESULT_ERROR:
-        return std::nullopt;
+      case BROTLI_DECODER_RESULT_ERROR: return std::nullopt;
     }
   }
 }

@@ -21,7 +21,7 @@ enum class MenuAction {
 };
 
 struct MenuItem {
-  std::string label;       // with "_" before the mnemonic letter
+  std::string label;  // with "_" before the mnemonic letter
   MenuAction action;
   std::string accelerator;  // GTK accelerator text, e.g. "<Control>q"; empty: none
   bool separator_before = false;

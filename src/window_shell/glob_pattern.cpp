@@ -55,17 +55,14 @@ Result<GlobPattern> GlobPattern::parse(std::string_view text) {
 
 bool GlobPattern::token_matches(const Token& token, char c) const {
   switch (token.kind) {
-    case Token::Kind::literal:
-      return token.literal == c;
-    case Token::Kind::any_one:
-      return true;
+    case Token::Kind::literal: return token.literal == c;
+    case Token::Kind::any_one: return true;
     case Token::Kind::set: {
       bool inside = false;
       for (const Range& range : token.ranges) inside = inside || (c >= range.first && c <= range.last);
       return inside != token.negated;
     }
-    case Token::Kind::any_run:
-      break;
+    case Token::Kind::any_run: break;
   }
   return false;
 }

@@ -18,8 +18,7 @@ class ManagedState {
   Status manage(std::unique_ptr<T> value) {
     if (!value) return fail(std::string("no value given for state of type ") + typeid(T).name());
     const std::type_index key(typeid(T));
-    if (values_.contains(key))
-      return fail(std::string("state of type ") + typeid(T).name() + " is already managed");
+    if (values_.contains(key)) return fail(std::string("state of type ") + typeid(T).name() + " is already managed");
     values_.emplace(key, std::shared_ptr<void>(std::move(value)));
     return Done{};
   }

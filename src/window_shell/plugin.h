@@ -16,16 +16,16 @@ namespace orvessa {
 class ShellServices;  // platform services a plug-in may use (dialogs, opening links, the window)
 
 struct PluginCall {
-  std::string command;           // the part after "|"
-  nlohmann::json arguments;      // the page's argument object
-  std::string window_label;      // the calling window
-  CallResponder responder;       // answer exactly once (possibly later, from the main thread)
+  std::string command;       // the part after "|"
+  nlohmann::json arguments;  // the page's argument object
+  std::string window_label;  // the calling window
+  CallResponder responder;   // answer exactly once (possibly later, from the main thread)
 };
 
 // What a plug-in is set up with when the application is built.
 struct PluginSetup {
-  const nlohmann::json& settings;    // its entry of the configuration's plug-in section (null: none)
-  const AccessScope* global_scope;   // its global scope from the grants (null: none)
+  const nlohmann::json& settings;   // its entry of the configuration's plug-in section (null: none)
+  const AccessScope* global_scope;  // its global scope from the grants (null: none)
 };
 
 class Plugin {

@@ -6,9 +6,7 @@ namespace orvessa {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_identifier_char(char c) {
-  return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
-}
+bool is_identifier_char(char c) { return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-'; }
 
 Result<std::uint64_t> parse_number(std::string_view text, std::string_view what) {
   if (text.empty()) return fail("empty " + std::string(what) + " version number");
@@ -16,7 +14,8 @@ Result<std::uint64_t> parse_number(std::string_view text, std::string_view what)
     return fail("invalid leading zero in " + std::string(what) + " version number");
   std::uint64_t value = 0;
   for (char c : text) {
-    if (!is_digit(c)) return fail("unexpected character '" + std::string(1, c) + "' in " + std::string(what) + " version number");
+    if (!is_digit(c))
+      return fail("unexpected character '" + std::string(1, c) + "' in " + std::string(what) + " version number");
     const auto digit = static_cast<std::uint64_t>(c - '0');
     if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
       return fail("value of " + std::string(what) + " version number exceeds 64 bits");
@@ -35,7 +34,8 @@ Status check_identifiers(std::string_view text, std::string_view what, bool nume
     if (part.empty()) return fail("empty identifier segment in " + std::string(what));
     bool numeric = true;
     for (char c : part) {
-      if (!is_identifier_char(c)) return fail("unexpected character '" + std::string(1, c) + "' in " + std::string(what));
+      if (!is_identifier_char(c))
+        return fail("unexpected character '" + std::string(1, c) + "' in " + std::string(what));
       numeric = numeric && is_digit(c);
     }
     if (numeric_without_zero && numeric && part.size() > 1 && part.front() == '0')
@@ -86,7 +86,8 @@ Result<SemanticVersion> parse_semantic_version(std::string_view text) {
 }
 
 std::string to_string(const SemanticVersion& version) {
-  std::string text = std::to_string(version.major) + "." + std::to_string(version.minor) + "." + std::to_string(version.patch);
+  std::string text =
+      std::to_string(version.major) + "." + std::to_string(version.minor) + "." + std::to_string(version.patch);
   if (!version.pre_release.empty()) text += "-" + version.pre_release;
   if (!version.build.empty()) text += "+" + version.build;
   return text;

@@ -11,12 +11,12 @@
 namespace orvessa {
 
 struct WebAddress {
-  std::string scheme;               // lower case, e.g. "http"
-  std::string host;                 // lower case, e.g. "localhost"
+  std::string scheme;                 // lower case, e.g. "http"
+  std::string host;                   // lower case, e.g. "localhost"
   std::optional<std::uint16_t> port;  // absent: the scheme's default
-  std::string path;                 // always begins with "/"
-  std::string query;                // without "?"; empty: none
-  std::string fragment;             // without "#"; empty: none
+  std::string path;                   // always begins with "/"
+  std::string query;                  // without "?"; empty: none
+  std::string fragment;               // without "#"; empty: none
 
   bool operator==(const WebAddress&) const = default;
 };

@@ -31,18 +31,17 @@ int main(int argc, char** argv) {
   if (bus == nullptr) return failed("session bus", error);
 
   // The session belongs to this connection, so both calls go over it.
-  GVariant* opened = g_dbus_connection_call_sync(
-      bus, kService, kPath, "org.freedesktop.Secret.Service", "OpenSession",
-      g_variant_new("(sv)", "plain", g_variant_new_string("")), G_VARIANT_TYPE("(vo)"), G_DBUS_CALL_FLAGS_NONE, -1,
-      nullptr, &error);
+  GVariant* opened = g_dbus_connection_call_sync(bus, kService, kPath, "org.freedesktop.Secret.Service", "OpenSession",
+                                                 g_variant_new("(sv)", "plain", g_variant_new_string("")),
+                                                 G_VARIANT_TYPE("(vo)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
   if (opened == nullptr) return failed("OpenSession", error);
   const gchar* session = nullptr;
   GVariant* output = nullptr;
   g_variant_get(opened, "(v&o)", &output, &session);
 
-  GVariant* secret = g_variant_new(
-      "(o@ay@ays)", session, g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1),
-      g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, password.data(), password.size(), 1), "text/plain");
+  GVariant* secret =
+      g_variant_new("(o@ay@ays)", session, g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1),
+                    g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, password.data(), password.size(), 1), "text/plain");
   GVariant* unlocked = g_dbus_connection_call_sync(
       bus, kService, kPath, "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface", "UnlockWithMasterPassword",
       g_variant_new("(o@(oayays))", collection.c_str(), secret), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);

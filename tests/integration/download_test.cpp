@@ -1,13 +1,14 @@
 // download_and_decrypt_file through dispatch_command against the fake service.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
-#include <thread>
 #include <string>
+#include <thread>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "backend/blob.h"
 #include "support/captured_stdout.h"
@@ -140,7 +141,8 @@ CallReply download_while_saving(const fs::path& folder, const std::string& name,
     std::lock_guard<std::mutex> hold(backend.state().encryption_key_lock);
     backend.state().encryption_key = kKey;
   }
-  const json file = {{"name", name}, {"cid", service.add_pin(name, "2023-07-07T17:33:19.774Z", sealed("from the pin"))},
+  const json file = {{"name", name},
+                     {"cid", service.add_pin(name, "2023-07-07T17:33:19.774Z", sealed("from the pin"))},
                      {"modified", 1688751199}};
   Fault slow;
   slow.delay = std::chrono::seconds(30);
@@ -168,7 +170,8 @@ TEST_F(Download, NeverReplacesAFileSavedWhileItWasDownloaded) {
     EXPECT_EQ(read_whole_file(target), "saved by the user");
     EXPECT_EQ(out.text().find("File written to"), std::string::npos) << out.text();
   }
-  EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"created.txt", "edited.txt"})) << "no temporary file left";
+  EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"created.txt", "edited.txt"}))
+      << "no temporary file left";
 }
 
 TEST_F(Download, ReplacesAFileThatStayedAsPlannedDuringTheDownload) {
@@ -192,8 +195,12 @@ TEST_F(Download, WritesEveryNameDirectlyInsideTheFolderUnderItsLastComponent) {
     std::string written;
   };
   const Case cases[] = {
-      {"docs/sub/report.txt", "report.txt"}, {"/etc/evil.txt", "evil.txt"}, {"../../escape.txt", "escape.txt"},
-      {"trailing/", "trailing"},            {"dot/.", "dot"},              {"say \"hi\"\n.txt", "say \"hi\"\n.txt"},
+      {"docs/sub/report.txt", "report.txt"},
+      {"/etc/evil.txt", "evil.txt"},
+      {"../../escape.txt", "escape.txt"},
+      {"trailing/", "trailing"},
+      {"dot/.", "dot"},
+      {"say \"hi\"\n.txt", "say \"hi\"\n.txt"},
   };
   for (const auto& c : cases) {
     TempFolder inside;
@@ -334,8 +341,9 @@ TEST(DownloadWithoutKey, FailsBeforeAnyRequest) {
   CommandRunner backend(service.endpoints());
   TempFolder folder;
   CapturedStdout out;
-  const auto reply = backend.run("download_and_decrypt_file",
-                                 {{"file", {{"name", "a"}, {"cid", "QmX"}, {"modified", 1}}}, {"folderPath", folder.str()}});
+  const auto reply =
+      backend.run("download_and_decrypt_file",
+                  {{"file", {{"name", "a"}, {"cid", "QmX"}, {"modified", 1}}}, {"folderPath", folder.str()}});
   EXPECT_EQ(reply.text, "Encryption key not set");
   EXPECT_EQ(out.text(), "Downloading and decrypting file: a\n");
   EXPECT_TRUE(service.requests().empty());
@@ -357,7 +365,8 @@ TEST(DownloadRoundTrip, UploadListAndDownloadOverEitherTransport) {
     ASSERT_FALSE(listed.is_error) << listed.text;
     const auto files = json::parse(listed.text);
     ASSERT_EQ(files.size(), 1u);
-    ASSERT_EQ(backend.run("download_and_decrypt_file", {{"file", files[0]}, {"folderPath", target.str()}}).text, "null");
+    ASSERT_EQ(backend.run("download_and_decrypt_file", {{"file", files[0]}, {"folderPath", target.str()}}).text,
+              "null");
     EXPECT_EQ(read_whole_file(target.path() / "data.bin"), contents);
     EXPECT_EQ(static_cast<std::uint64_t>(status_of(target.path() / "data.bin").st_mtim.tv_sec),
               files[0]["modified"].get<std::uint64_t>());

@@ -2,14 +2,13 @@
 // made only when the store is open and keeps none (or there is no store at all), a locked or
 // silent store fails uploads and downloads without pinning anything or touching the kept key, an
 // import replaces the kept key, and reading the held key never waits for the store.
-#include "backend/key_keeper.h"
-
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "backend/key_keeper.h"
 #include "backend/key_text.h"
 #include "support/captured_stdout.h"
 #include "support/command_runner.h"

@@ -43,7 +43,8 @@ TEST(NetworkConcurrency, UploadsStartedTogetherWithoutAKeyMakeOneKey) {
   ASSERT_FALSE(backend.run("set_jwt", {{"jwt", service.token()}}).is_error);
   constexpr int kUploads = 8;
   std::vector<std::string> paths;
-  for (int i = 0; i < kUploads; ++i) paths.push_back(folder.write("f" + std::to_string(i), "contents " + std::to_string(i)));
+  for (int i = 0; i < kUploads; ++i)
+    paths.push_back(folder.write("f" + std::to_string(i), "contents " + std::to_string(i)));
 
   CapturedStdout out;
   std::vector<std::shared_ptr<ReplyLog>> logs;
@@ -80,7 +81,8 @@ TEST(NetworkConcurrency, NoLockIsHeldWhileAnUploadWaitsForTheService) {
   EXPECT_FALSE(backend.run("import_encryption_key", {{"keyHex", std::string(64, 'c')}}).is_error);
   EXPECT_EQ(backend.run("export_encryption_key").text, "\"" + std::string(64, 'c') + "\"");
   EXPECT_FALSE(backend.run("set_jwt", {{"jwt", "another"}}).is_error);
-  EXPECT_EQ(backend.run("list_pinata_files").text, std::string("Failed to fetch from Pinata: ") + testing::kInvalidCredentialsBody);
+  EXPECT_EQ(backend.run("list_pinata_files").text,
+            std::string("Failed to fetch from Pinata: ") + testing::kInvalidCredentialsBody);
   EXPECT_EQ(stalled->count(), 0u) << "the upload is still waiting";
 
   service.release_waits();
@@ -142,7 +144,8 @@ TEST(NetworkConcurrency, TwoDownloadsOfOneTargetLeaveOneWholeFile) {
     auto blob = seal_blob(key, bytes_of(text));
     ASSERT_TRUE(blob.ok());
     files.push_back({{"name", "same.txt"},
-                     {"cid", service.add_pin("same.txt", "2024-01-01T00:00:00Z", std::string(blob.value().begin(), blob.value().end()))},
+                     {"cid", service.add_pin("same.txt", "2024-01-01T00:00:00Z",
+                                             std::string(blob.value().begin(), blob.value().end()))},
                      {"modified", 1704067200}});
   }
   std::vector<std::shared_ptr<ReplyLog>> logs;

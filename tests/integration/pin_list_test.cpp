@@ -1,9 +1,9 @@
 // list_pinata_files through dispatch_command against the fake service.
+#include "backend/pin_list.h"
+
 #include <string>
 
 #include <gtest/gtest.h>
-
-#include "backend/pin_list.h"
 
 #include "support/captured_stdout.h"
 #include "support/command_runner.h"
@@ -92,7 +92,8 @@ TEST_F(PinList, TakesTheModificationTimeTheUploadRecordedElseTheTimeOfPinning) {
   };
   for (const auto& c : cases) {
     service.set_pin_list_body(std::string(R"({"rows":[{"ipfs_pin_hash":"QmA","date_pinned":"2023-07-07T17:33:19.774Z",)"
-                                          R"("metadata":)") + c.metadata + "}]}");
+                                          R"("metadata":)") +
+                              c.metadata + "}]}");
     const auto reply = list();
     ASSERT_FALSE(reply.is_error) << c.metadata << ": " << reply.text;
     EXPECT_EQ(json::parse(reply.text)[0]["modified"].get<std::uint64_t>(), c.modified) << c.metadata;
@@ -218,7 +219,8 @@ TEST_F(PinList, APageWithOneNewRowPagesOnAndARepeatedPageEnds) {
   // Pins added while the list is read shift rows of one page onto the next: a page that brings
   // even one new row goes on; the same page again ends the listing.
   const auto row = [](int i) {
-    return json{{"ipfs_pin_hash", "Qm" + std::to_string(i)}, {"date_pinned", "2024-01-01T00:00:00Z"},
+    return json{{"ipfs_pin_hash", "Qm" + std::to_string(i)},
+                {"date_pinned", "2024-01-01T00:00:00Z"},
                 {"metadata", {{"name", "f" + std::to_string(i)}}}};
   };
   json first = json::array();

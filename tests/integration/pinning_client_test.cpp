@@ -1,12 +1,13 @@
 // The client against the fake service: success test, error texts, TLS trust and where the token goes.
 #include "backend/pinning_client.h"
 
+#include <unistd.h>
+
 #include <string>
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <netinet/in.h>
-#include <unistd.h>
+#include <sys/socket.h>
 
 #include "support/fake_pinning_service.h"
 #include "support/test_certificates.h"
@@ -31,8 +32,7 @@ Result<std::string> exchange(Endpoint endpoint, const PinningEndpoints& endpoint
       if (!sent) return sent.failure();
       return std::string();
     }
-    case Endpoint::pin_list:
-      return fetch_pin_list(endpoints, token, 0);
+    case Endpoint::pin_list: return fetch_pin_list(endpoints, token, 0);
     case Endpoint::gateway: {
       auto body = fetch_blob(endpoints, cid);
       if (!body) return body.failure();
@@ -62,8 +62,8 @@ TEST_P(EveryRequest, CountsOnly200To299AsSuccessAndAnswersTheErrorBodyBehindItsP
     int status;
     bool success;
   };
-  for (const Case c : {Case{200, true}, Case{299, true}, Case{300, false}, Case{401, false}, Case{404, false},
-                       Case{500, false}}) {
+  for (const Case c :
+       {Case{200, true}, Case{299, true}, Case{300, false}, Case{401, false}, Case{404, false}, Case{500, false}}) {
     service.fail_next(GetParam(), Fault{c.status, "answer " + std::to_string(c.status)});
     auto result = exchange(GetParam(), service.endpoints(), service.token(), cid);
     if (c.success) {
@@ -158,7 +158,8 @@ TEST_P(EveryRequest, WaitsForASlowAnswer) {
   EXPECT_TRUE(result.ok()) << result.error();
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, EveryRequest, ::testing::Values(Endpoint::upload, Endpoint::pin_list, Endpoint::gateway),
+INSTANTIATE_TEST_SUITE_P(Requests, EveryRequest,
+                         ::testing::Values(Endpoint::upload, Endpoint::pin_list, Endpoint::gateway),
                          [](const ::testing::TestParamInfo<Endpoint>& endpoint) {
                            switch (endpoint.param) {
                              case Endpoint::upload: return std::string("upload");

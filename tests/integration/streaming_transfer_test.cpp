@@ -1,5 +1,9 @@
 // Transfers that stream: a file larger than the command's process may hold, bodies that stall,
 // never end, break off or fail their tag, and a file that changes while it is uploaded.
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -7,12 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include "backend/blob.h"
 #include "backend/upload_file.h"
@@ -85,9 +86,16 @@ struct Capped {
 std::string run_capped(const FakePinningService& service, const TempFolder& scratch, Capped caps,
                        const std::string& command, const json& arguments) {
   const auto endpoints = service.endpoints();
-  const std::vector<std::string> arguments_text = {
-      ORVESSA_CAPPED_COMMAND, endpoints.api_base, endpoints.gateway_base, service.token(), kKeyHex,
-      std::to_string(caps.address_space_mib), std::to_string(caps.file_size_mib), "60", command, arguments.dump()};
+  const std::vector<std::string> arguments_text = {ORVESSA_CAPPED_COMMAND,
+                                                   endpoints.api_base,
+                                                   endpoints.gateway_base,
+                                                   service.token(),
+                                                   kKeyHex,
+                                                   std::to_string(caps.address_space_mib),
+                                                   std::to_string(caps.file_size_mib),
+                                                   "60",
+                                                   command,
+                                                   arguments.dump()};
   std::vector<char*> argv;
   for (const auto& argument : arguments_text) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -171,7 +179,8 @@ class StreamedBody : public ::testing::Test {
     ASSERT_FALSE(backend.run("set_jwt", {{"jwt", service.token()}}).is_error);
   }
   CallReply download(const std::string& blob) {
-    const json file = {{"name", "data.bin"}, {"cid", service.add_pin("data.bin", "2023-07-07T17:33:19.774Z", blob)},
+    const json file = {{"name", "data.bin"},
+                       {"cid", service.add_pin("data.bin", "2023-07-07T17:33:19.774Z", blob)},
                        {"modified", 1688751199}};
     return backend.run("download_and_decrypt_file", {{"file", file}, {"folderPath", folder.str()}});
   }

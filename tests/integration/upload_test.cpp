@@ -1,7 +1,8 @@
 // encrypt_and_upload through dispatch_command against the fake service.
+#include <fcntl.h>
+
 #include <string>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -63,8 +64,9 @@ TEST_P(Upload, SealsTheFileAndPinsItUnderItsPlainName) {
   ASSERT_EQ(parts.size(), 2u);
   EXPECT_EQ(parts[0].name, "pinataMetadata");
   EXPECT_FALSE(parts[0].has_filename);
-  EXPECT_EQ(parts[0].content,
-            R"({"name":"notes \"v1\" \\ )" "\xc3\xa9" R"(.txt","keyvalues":{"mtime":"1700000000"}})");
+  EXPECT_EQ(parts[0].content, R"({"name":"notes \"v1\" \\ )"
+                              "\xc3\xa9"
+                              R"(.txt","keyvalues":{"mtime":"1700000000"}})");
   EXPECT_EQ(parts[1].name, "file");
   EXPECT_EQ(parts[1].filename, name);
   EXPECT_EQ(parts[1].content_type, "application/octet-stream");
@@ -130,7 +132,9 @@ class UploadFailure : public ::testing::Test {
   TempFolder folder;
   std::string path = folder.write("doc.txt", "twelve bytes").string();
 
-  CallReply upload(const std::string& file_path) { return backend.run("encrypt_and_upload", {{"filePath", file_path}}); }
+  CallReply upload(const std::string& file_path) {
+    return backend.run("encrypt_and_upload", {{"filePath", file_path}});
+  }
 };
 
 TEST_F(UploadFailure, WithoutATokenStillMakesTheKeyAndSendsNothing) {
@@ -156,7 +160,8 @@ TEST_F(UploadFailure, AnswersTheFileAndKeyErrorsBeforeAnyRequest) {
   const Case cases[] = {
       {folder.str() + "/missing.txt", std::string(64, 'a'), "No such file or directory (os error 2)",
        "Encrypting and uploading file: " + folder.str() + "/missing.txt"},
-      {folder.str(), std::string(64, 'a'), "Is a directory (os error 21)", "Encrypting and uploading file: " + folder.str()},
+      {folder.str(), std::string(64, 'a'), "Is a directory (os error 21)",
+       "Encrypting and uploading file: " + folder.str()},
       {"", std::string(64, 'a'), "No such file or directory (os error 2)", "Encrypting and uploading file: "},
       {path, std::string(32, 'b'), "Invalid Length", "Read file: 12 bytes"},
       {path, "", "Invalid Length", "Read file: 12 bytes"},

@@ -1,17 +1,17 @@
 // The modification time an upload records with its pin, through dispatch_command against the fake
 // service: taken from the open file before the read, answered back by the pin list, and a file
 // that changed while it was read is not pinned.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <string>
 #include <thread>
 
-#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "backend/upload.h"
 #include "support/command_runner.h"
@@ -58,7 +58,7 @@ TEST_F(UploadTime, ThePinCarriesTheFilesWholeSecondsAndTheListAnswersThem) {
   const Case cases[] = {
       {"plain.txt", 1700000000, 0, "1700000000"},
       {"fraction.txt", 1234567890, 999999999, "1234567890"},  // the fraction is dropped
-      {"old.txt", -86400, 500, "0"},                           // before 1970, as the folder listing has it
+      {"old.txt", -86400, 500, "0"},                          // before 1970, as the folder listing has it
   };
   for (const auto& c : cases) {
     const auto path = folder.write(c.name, "contents").string();

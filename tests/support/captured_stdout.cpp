@@ -1,10 +1,10 @@
 #include "support/captured_stdout.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
-
-#include <unistd.h>
 
 namespace orvessa::testing {
 

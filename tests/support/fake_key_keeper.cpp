@@ -12,15 +12,11 @@ KeptKeyLookup FakeKeyKeeper::look_up() {
   changed_.wait(hold, [this] { return !holding_; });
   --waiting_;
   switch (closed_answer_) {
-    case KeptKeyAnswer::locked:
-      return KeptKeyLookup{closed_answer_, {}, "the collection is locked"};
-    case KeptKeyAnswer::unreachable:
-      return KeptKeyLookup{closed_answer_, {}, "Timeout was reached"};
-    case KeptKeyAnswer::no_store:
-      return KeptKeyLookup{closed_answer_, {}, "no store on the bus"};
+    case KeptKeyAnswer::locked: return KeptKeyLookup{closed_answer_, {}, "the collection is locked"};
+    case KeptKeyAnswer::unreachable: return KeptKeyLookup{closed_answer_, {}, "Timeout was reached"};
+    case KeptKeyAnswer::no_store: return KeptKeyLookup{closed_answer_, {}, "no store on the bus"};
     case KeptKeyAnswer::found:
-    case KeptKeyAnswer::none_kept:
-      break;
+    case KeptKeyAnswer::none_kept: break;
   }
   if (kept_) return KeptKeyLookup{KeptKeyAnswer::found, *kept_, {}};
   return KeptKeyLookup{};

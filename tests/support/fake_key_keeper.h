@@ -19,7 +19,7 @@ class FakeKeyKeeper final : public KeyKeeper {
   // none_kept (the default) opens it again, and it then answers found or none_kept by what it keeps.
   void answer_as(KeptKeyAnswer answer);
   void refuse_keeping(std::optional<std::string> text);  // nothing: accepts again
-  void put(Bytes key);  // as if an earlier run had kept it
+  void put(Bytes key);                                   // as if an earlier run had kept it
   std::optional<Bytes> kept();
   int keeps();
   int look_ups();

@@ -1,5 +1,7 @@
 #include "support/fake_pinning_service.h"
 
+#include <httplib.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
@@ -10,7 +12,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "support/test_certificates.h"
@@ -42,16 +43,16 @@ struct FakePinningService::State {
 
   mutable std::mutex lock;
   std::condition_variable release_signal;
-  bool waits_released = false;                       // guarded by lock
-  PinOrder order = PinOrder::newest_first;     // guarded by lock
-  std::vector<StoredPin> pins;                 // guarded by lock
-  std::optional<std::string> pin_list_body;    // guarded by lock
-  bool ignore_page_offset = false;             // guarded by lock
+  bool waits_released = false;                   // guarded by lock
+  PinOrder order = PinOrder::newest_first;       // guarded by lock
+  std::vector<StoredPin> pins;                   // guarded by lock
+  std::optional<std::string> pin_list_body;      // guarded by lock
+  bool ignore_page_offset = false;               // guarded by lock
   std::map<Endpoint, std::deque<Fault>> faults;  // guarded by lock
-  std::vector<RecordedRequest> requests;       // guarded by lock
-  std::vector<std::vector<FormPart>> uploads;  // guarded by lock
-  std::size_t next_cid = 1;                    // guarded by lock
-  std::size_t stalls = 0;                      // guarded by lock
+  std::vector<RecordedRequest> requests;         // guarded by lock
+  std::vector<std::vector<FormPart>> uploads;    // guarded by lock
+  std::size_t next_cid = 1;                      // guarded by lock
+  std::size_t stalls = 0;                        // guarded by lock
 
   std::optional<Fault> record(Endpoint endpoint, const httplib::Request& request) {
     RecordedRequest entry{endpoint, request.method, request.target, std::nullopt};
@@ -112,38 +113,37 @@ void send_body(httplib::Response& response, int status, std::shared_ptr<const st
     response.set_content("", content_type);
     return;
   }
-  response.set_content_provider(
-      announced, content_type, [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-        if (offset >= body->size()) return false;  // the announced tail never comes
-        const std::size_t count = std::min({length, kChunk, body->size() - offset});
-        return sink.write(body->data() + offset, count);
-      });
+  response.set_content_provider(announced, content_type,
+                                [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                  if (offset >= body->size()) return false;  // the announced tail never comes
+                                  const std::size_t count = std::min({length, kChunk, body->size() - offset});
+                                  return sink.write(body->data() + offset, count);
+                                });
 }
 
 // A body that stops after `stall_after` bytes and then holds the connection.
 void send_stalling_body(FakePinningService::State& state, httplib::Response& response, int status,
-                        std::shared_ptr<const std::string> body, const std::string& content_type, std::size_t stall_after) {
+                        std::shared_ptr<const std::string> body, const std::string& content_type,
+                        std::size_t stall_after) {
   response.status = status;
   const std::size_t sent = std::min(stall_after, body->size());
-  response.set_content_provider(
-      body->size(), content_type,
-      [&state, body, sent](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-        if (offset >= sent) {
-          state.stall();
-          return false;
-        }
-        return sink.write(body->data() + offset, std::min({length, kChunk, sent - offset}));
-      });
+  response.set_content_provider(body->size(), content_type,
+                                [&state, body, sent](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                  if (offset >= sent) {
+                                    state.stall();
+                                    return false;
+                                  }
+                                  return sink.write(body->data() + offset, std::min({length, kChunk, sent - offset}));
+                                });
 }
 
 // A success answer whose chunked body never ends: the same 64 KiB again and again.
 void send_endless_body(httplib::Response& response) {
   response.status = 200;
   auto piece = std::make_shared<const std::string>(64 * 1024, 'e');
-  response.set_chunked_content_provider("application/octet-stream",
-                                        [piece](std::size_t, httplib::DataSink& sink) {
-                                          return sink.write(piece->data(), piece->size());
-                                        });
+  response.set_chunked_content_provider("application/octet-stream", [piece](std::size_t, httplib::DataSink& sink) {
+    return sink.write(piece->data(), piece->size());
+  });
 }
 
 void answer(httplib::Response& response, const std::optional<Fault>& fault, int status, std::string body,
@@ -171,15 +171,9 @@ std::string form_decoded(std::string text) {
 json row_of(const StoredPin& pin) {
   json metadata = {{"keyvalues", pin.keyvalues ? json::parse(*pin.keyvalues) : json(nullptr)}};
   if (pin.name) metadata["name"] = *pin.name;
-  return {{"id", "pin-" + pin.cid},
-          {"ipfs_pin_hash", pin.cid},
-          {"size", pin.blob ? pin.blob->size() : 0},
-          {"user_id", "fake-user"},
-          {"date_pinned", pin.date_pinned},
-          {"date_unpinned", nullptr},
-          {"metadata", metadata},
-          {"regions", json::array()},
-          {"mime_type", "application/octet-stream"},
+  return {{"id", "pin-" + pin.cid}, {"ipfs_pin_hash", pin.cid},       {"size", pin.blob ? pin.blob->size() : 0},
+          {"user_id", "fake-user"}, {"date_pinned", pin.date_pinned}, {"date_unpinned", nullptr},
+          {"metadata", metadata},   {"regions", json::array()},       {"mime_type", "application/octet-stream"},
           {"number_of_files", 1}};
 }
 
@@ -246,7 +240,8 @@ void handle_upload(FakePinningService::State& state, const httplib::Request& req
   }
   StoredPin pin;
   pin.date_pinned = FakePinningService::format_date_pinned(std::chrono::system_clock::now());
-  const auto metadata = std::find_if(parts.begin(), parts.end(), [](const FormPart& p) { return p.name == "pinataMetadata"; });
+  const auto metadata =
+      std::find_if(parts.begin(), parts.end(), [](const FormPart& p) { return p.name == "pinataMetadata"; });
   if (metadata != parts.end()) {
     const json parsed = json::parse(metadata->content, nullptr, false);
     if (parsed.is_object() && parsed.contains("name") && parsed["name"].is_string()) pin.name = parsed["name"];
@@ -308,10 +303,10 @@ void handle_gateway(FakePinningService::State& state, const httplib::Request& re
   }
   if (!blob) return answer(response, fault, 404, "Not Found", "text/plain");
   if (fault && fault->endless) return send_endless_body(response);
-  if (fault && fault->stall_after) return send_stalling_body(state, response, 200, blob, "application/octet-stream", *fault->stall_after);
+  if (fault && fault->stall_after)
+    return send_stalling_body(state, response, 200, blob, "application/octet-stream", *fault->stall_after);
   send_body(response, 200, blob, "application/octet-stream", fault && fault->cut_short, fault && fault->chunked);
 }
-
 
 Host start_host(Transport transport, const TestCertificates* certificates, int port,
                 const std::function<void(httplib::Server&)>& routes) {

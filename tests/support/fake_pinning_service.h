@@ -26,8 +26,8 @@ struct Fault {
   std::optional<int> status;  // answer this status with `body` instead of the normal answer
   std::string body;
   std::string content_type = "application/json";
-  bool cut_short = false;  // announce 16 bytes more than are sent, then drop the connection
-  bool chunked = false;    // send the answer in chunks, without a Content-Length
+  bool cut_short = false;              // announce 16 bytes more than are sent, then drop the connection
+  bool chunked = false;                // send the answer in chunks, without a Content-Length
   std::chrono::milliseconds delay{0};  // wait this long before answering
   // Stop after this many bytes of the answer's body (of an upload: of the request's body) and
   // hold the connection, sending or reading nothing more, until release_waits.

@@ -31,7 +31,8 @@ namespace {
 
 RecordedCall make_with(std::string command, CallArguments arguments) {
   auto log = std::make_shared<ReplyLog>();
-  CommandCall call{std::move(command), std::move(arguments), CallResponder([log](CallReply reply) { log->add(std::move(reply)); })};
+  CommandCall call{std::move(command), std::move(arguments),
+                   CallResponder([log](CallReply reply) { log->add(std::move(reply)); })};
   return RecordedCall{std::move(call), log};
 }
 

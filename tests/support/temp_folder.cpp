@@ -1,11 +1,11 @@
 #include "support/temp_folder.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <fstream>
 #include <stdexcept>
 #include <vector>
-
-#include <stdlib.h>
 
 namespace orvessa::testing {
 
@@ -45,7 +45,8 @@ std::string read_whole_file(const std::filesystem::path& path) {
 
 std::vector<std::string> names_in(const std::filesystem::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }

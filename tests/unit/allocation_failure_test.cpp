@@ -17,7 +17,7 @@ TEST(AllocationFailureDeathTest, ReportsTheRequestedSizeAndAborts) {
 }
 
 TEST(AllocationFailure, NothrowFormsAnswerNullForTheirCallerToHandle) {
-  void* block = ::operator new(std::size_t{1} << 62, std::nothrow);
+  void* block = ::operator new (std::size_t{1} << 62, std::nothrow);
   EXPECT_EQ(block, nullptr);
   void* small = ::operator new(64);
   EXPECT_NE(small, nullptr);

@@ -2,10 +2,10 @@
 // own item, damaged items taken as none, and the store's answers passed on.
 #include "credential_key_keeper.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace orvessa {
 namespace {

@@ -17,7 +17,8 @@ void show_about(const ShellWindow& window, const AboutInfo& about) {
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   gtk_about_dialog_set_program_name(GTK_ABOUT_DIALOG(dialog), about.name.c_str());
   gtk_about_dialog_set_version(GTK_ABOUT_DIALOG(dialog), about.version.c_str());
-  if (GdkPixbuf* icon = gtk_window_get_icon(window.window)) gtk_about_dialog_set_logo(GTK_ABOUT_DIALOG(dialog), icon);
+  if (GdkPixbuf* icon = gtk_window_get_icon(window.window))
+    gtk_about_dialog_set_logo(GTK_ABOUT_DIALOG(dialog), icon);
   else if (GList* icons = gtk_window_get_default_icon_list()) {
     gtk_about_dialog_set_logo(GTK_ABOUT_DIALOG(dialog), GDK_PIXBUF(icons->data));
     g_list_free(icons);
@@ -43,13 +44,17 @@ void on_activate(GtkMenuItem*, gpointer data) {
     case MenuAction::paste: run_editing(window, WEBKIT_EDITING_COMMAND_PASTE); break;
     case MenuAction::select_all: run_editing(window, WEBKIT_EDITING_COMMAND_SELECT_ALL); break;
     case MenuAction::toggle_fullscreen:
-      if (window.fullscreen) gtk_window_unfullscreen(window.window);
-      else gtk_window_fullscreen(window.window);
+      if (window.fullscreen)
+        gtk_window_unfullscreen(window.window);
+      else
+        gtk_window_fullscreen(window.window);
       break;
     case MenuAction::minimize: gtk_window_iconify(window.window); break;
     case MenuAction::maximize:
-      if (gtk_window_is_maximized(window.window)) gtk_window_unmaximize(window.window);
-      else gtk_window_maximize(window.window);
+      if (gtk_window_is_maximized(window.window))
+        gtk_window_unmaximize(window.window);
+      else
+        gtk_window_maximize(window.window);
       break;
     case MenuAction::close_window: gtk_window_close(window.window); break;
   }
@@ -77,8 +82,8 @@ GtkWidget* build_menu_bar(const MenuModel& model, ShellWindow& window) {
         gtk_accelerator_parse(item.accelerator.c_str(), &key, &modifiers);
         if (key != 0) gtk_widget_add_accelerator(entry, "activate", accelerators, key, modifiers, GTK_ACCEL_VISIBLE);
       }
-      g_signal_connect_data(entry, "activate", G_CALLBACK(on_activate), new MenuTarget{&window, &model.about, item.action},
-                            free_target, GConnectFlags{});
+      g_signal_connect_data(entry, "activate", G_CALLBACK(on_activate),
+                            new MenuTarget{&window, &model.about, item.action}, free_target, GConnectFlags{});
       gtk_menu_shell_append(GTK_MENU_SHELL(submenu), entry);
     }
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), submenu);

@@ -1,9 +1,9 @@
 #include "window_shell/gtk/asset_scheme.h"
 
-#include <libsoup/soup.h>
-
 #include <string>
 #include <vector>
+
+#include <libsoup/soup.h>
 
 #include "window_shell/app_origin.h"
 #include "window_shell/asset_serving.h"
@@ -61,8 +61,8 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
 
 void register_asset_scheme(WebKitWebContext* context, const AssetProvider& provider) {
   const std::string scheme(kAppScheme);
-  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve_asset,
-                                         const_cast<AssetProvider*>(&provider), nullptr);
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve_asset, const_cast<AssetProvider*>(&provider),
+                                         nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
 }

@@ -1,7 +1,6 @@
 #include "window_shell/gtk/bridge.h"
 
 #include <jsc/jsc.h>
-
 #include <nlohmann/json.hpp>
 
 #include "window_shell/app_origin.h"

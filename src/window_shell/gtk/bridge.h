@@ -6,7 +6,6 @@
 #include <string>
 
 #include <nlohmann/json.hpp>
-
 #include <webkit2/webkit2.h>
 
 #include "window_shell/shell_app.h"

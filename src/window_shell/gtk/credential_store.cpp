@@ -42,7 +42,8 @@ std::string label_of(CredentialOwner owner, const std::string& key) {
 
 // Takes the error; a missing message still gives a text.
 std::string take_error_text(GError* error) {
-  std::string text = (error != nullptr && error->message != nullptr) ? error->message : "unknown credential store error";
+  std::string text =
+      (error != nullptr && error->message != nullptr) ? error->message : "unknown credential store error";
   if (error != nullptr) g_error_free(error);
   return text;
 }
@@ -61,7 +62,8 @@ Status store_result(gboolean stored, GError* error) {
 }
 
 void on_lookup_done(GObject*, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<std::function<void(CredentialLookup)>> done(static_cast<std::function<void(CredentialLookup)>*>(data));
+  std::unique_ptr<std::function<void(CredentialLookup)>> done(
+      static_cast<std::function<void(CredentialLookup)>*>(data));
   GError* error = nullptr;
   gchar* secret = secret_password_lookup_finish(result, &error);
   (*done)(lookup_result(secret, error));
@@ -124,10 +126,8 @@ bool means_no_store(const GError* error) {
     case G_DBUS_ERROR_SPAWN_FAILED:
     case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
     case G_DBUS_ERROR_SPAWN_SERVICE_INVALID:
-    case G_DBUS_ERROR_SPAWN_FILE_INVALID:
-      return true;
-    default:
-      return false;
+    case G_DBUS_ERROR_SPAWN_FILE_INVALID: return true;
+    default: return false;
   }
 }
 
@@ -135,8 +135,8 @@ bool means_no_store(const GError* error) {
 StoredCredential unanswered_lookup(GError* error) {
   if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
     g_error_free(error);
-    return StoredCredential{CredentialAnswer::unreachable, {},
-                            "no answer within " + std::to_string(kLookUpBound.count()) + " seconds"};
+    return StoredCredential{
+        CredentialAnswer::unreachable, {}, "no answer within " + std::to_string(kLookUpBound.count()) + " seconds"};
   }
   CredentialAnswer answer = CredentialAnswer::unreachable;
   if (means_no_store(error)) answer = CredentialAnswer::no_store;
@@ -187,9 +187,9 @@ StoredCredential SecretCredentialStore::look_up(CredentialOwner owner, const std
   GHashTable* attributes =
       secret_attributes_build(credential_schema(), "owner", owner_name(owner), "key", key.c_str(), nullptr);
   // Without SECRET_SEARCH_UNLOCK: locked items are listed, their secrets not loaded, nothing prompts.
-  GList* items = secret_service_search_sync(service, credential_schema(), attributes,
-                                            static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
-                                            deadline.cancellable(), &error);
+  GList* items = secret_service_search_sync(
+      service, credential_schema(), attributes,
+      static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS), deadline.cancellable(), &error);
   g_hash_table_unref(attributes);
   if (error != nullptr) return unanswered_lookup(error);
   StoredCredential found = usable_value_of(items, usable);
@@ -198,9 +198,8 @@ StoredCredential SecretCredentialStore::look_up(CredentialOwner owner, const std
 
   // Nothing listed: a store that hides locked items lists nothing either, so ask whether the
   // collection a new value would go to is locked.
-  SecretCollection* collection =
-      secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE,
-                                       deadline.cancellable(), &error);
+  SecretCollection* collection = secret_collection_for_alias_sync(
+      service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, deadline.cancellable(), &error);
   if (error != nullptr) return unanswered_lookup(error);
   if (collection == nullptr) return StoredCredential{};  // no default collection yet: nothing kept
   const bool locked = secret_collection_get_locked(collection) != FALSE;
@@ -211,9 +210,9 @@ StoredCredential SecretCredentialStore::look_up(CredentialOwner owner, const std
 
 Status SecretCredentialStore::store(CredentialOwner owner, const std::string& key, const std::string& value) {
   GError* error = nullptr;
-  const gboolean stored =
-      secret_password_store_sync(credential_schema(), SECRET_COLLECTION_DEFAULT, label_of(owner, key).c_str(),
-                                 value.c_str(), nullptr, &error, "owner", owner_name(owner), "key", key.c_str(), nullptr);
+  const gboolean stored = secret_password_store_sync(credential_schema(), SECRET_COLLECTION_DEFAULT,
+                                                     label_of(owner, key).c_str(), value.c_str(), nullptr, &error,
+                                                     "owner", owner_name(owner), "key", key.c_str(), nullptr);
   return store_result(stored, error);
 }
 

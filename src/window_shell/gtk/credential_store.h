@@ -18,8 +18,7 @@ using CredentialLookup = Result<std::optional<std::string>>;
 
 // Non-blocking forms, for the main thread: the callback runs on the calling thread's main
 // context once the store has answered.
-void lookup_credential_async(CredentialOwner owner, const std::string& key,
-                             std::function<void(CredentialLookup)> done);
+void lookup_credential_async(CredentialOwner owner, const std::string& key, std::function<void(CredentialLookup)> done);
 void store_credential_async(CredentialOwner owner, const std::string& key, const std::string& value,
                             std::function<void(Status)> done);
 

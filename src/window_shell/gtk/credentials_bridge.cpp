@@ -3,7 +3,6 @@
 #include <string>
 
 #include <jsc/jsc.h>
-
 #include <nlohmann/json.hpp>
 
 #include "window_shell/gtk/credential_store.h"
@@ -35,7 +34,9 @@ struct HeldReply {
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
   }
-  void answer_error(const std::string& text) const { webkit_script_message_reply_return_error_message(reply, text.c_str()); }
+  void answer_error(const std::string& text) const {
+    webkit_script_message_reply_return_error_message(reply, text.c_str());
+  }
 };
 
 bool is_text(const nlohmann::json& message, const char* field) {

@@ -100,12 +100,9 @@ void on_message_response(GtkDialog* dialog, gint response, gpointer data) {
 
 GtkMessageType message_type(MessageKind kind) {
   switch (kind) {
-    case MessageKind::warning:
-      return GTK_MESSAGE_WARNING;
-    case MessageKind::error:
-      return GTK_MESSAGE_ERROR;
-    case MessageKind::info:
-      break;
+    case MessageKind::warning: return GTK_MESSAGE_WARNING;
+    case MessageKind::error: return GTK_MESSAGE_ERROR;
+    case MessageKind::info: break;
   }
   return GTK_MESSAGE_INFO;
 }
@@ -118,9 +115,9 @@ void GtkDialogs::open(std::string_view window_label, const OpenDialogOptions& op
   const GtkFileChooserAction action =
       options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
   const std::string title = options.title.value_or(options.directory ? "Select Folder" : "Open File");
-  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-      title.c_str(), parent_for_ ? parent_for_(window_label) : nullptr, action,
-      options.directory ? "_Select" : "_Open", "_Cancel");
+  GtkFileChooserNative* dialog =
+      gtk_file_chooser_native_new(title.c_str(), parent_for_ ? parent_for_(window_label) : nullptr, action,
+                                  options.directory ? "_Select" : "_Open", "_Cancel");
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_select_multiple(chooser, options.multiple ? TRUE : FALSE);
   gtk_file_chooser_set_local_only(chooser, TRUE);
@@ -133,9 +130,9 @@ void GtkDialogs::open(std::string_view window_label, const OpenDialogOptions& op
 
 void GtkDialogs::save(std::string_view window_label, const SaveDialogOptions& options, PathDone done) {
   const std::string title = options.title.value_or("Save File");
-  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-      title.c_str(), parent_for_ ? parent_for_(window_label) : nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save",
-      "_Cancel");
+  GtkFileChooserNative* dialog =
+      gtk_file_chooser_native_new(title.c_str(), parent_for_ ? parent_for_(window_label) : nullptr,
+                                  GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   gtk_file_chooser_set_local_only(chooser, TRUE);
@@ -148,9 +145,9 @@ void GtkDialogs::save(std::string_view window_label, const SaveDialogOptions& op
 
 void GtkDialogs::message(std::string_view window_label, const MessageDialogOptions& options, ChoiceDone done) {
   const auto flags = static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT);
-  GtkWidget* dialog = gtk_message_dialog_new(parent_for_ ? parent_for_(window_label) : nullptr, flags,
-                                             message_type(options.kind), GTK_BUTTONS_NONE, "%s",
-                                             options.message.c_str());
+  GtkWidget* dialog =
+      gtk_message_dialog_new(parent_for_ ? parent_for_(window_label) : nullptr, flags, message_type(options.kind),
+                             GTK_BUTTONS_NONE, "%s", options.message.c_str());
   if (options.title) gtk_window_set_title(GTK_WINDOW(dialog), options.title->c_str());
   switch (options.buttons) {
     case MessageButtons::ok:

@@ -28,8 +28,8 @@ struct WindowOptions {
 
 // Creates the window and starts loading its page. Closing the window destroys it; `on_destroyed`
 // runs then (the run loop quits when the last window is gone).
-std::unique_ptr<ShellWindow> create_shell_window(ShellApp& app, WebKitWebContext* context,
-                                                 const WindowConfig& config, const WindowOptions& options);
+std::unique_ptr<ShellWindow> create_shell_window(ShellApp& app, WebKitWebContext* context, const WindowConfig& config,
+                                                 const WindowOptions& options);
 
 // Shows the window as its configuration asks (visible, focus, maximized, fullscreen, ...).
 void present_shell_window(ShellWindow& window);

@@ -120,7 +120,9 @@ CommandTable webview_commands() {
          }
          return views;
        }},
-      {"webview_position", window_query([](const WindowState&) { return position_json({0, 0}); })},
+      {"webview_position", window_query([](const WindowState&) {
+         return position_json({0, 0});
+       })},
       {"webview_size", window_query([](const WindowState& s) { return size_json(s.inner_size); })},
       {"internal_toggle_devtools",
        [](const CallView& call) -> Result<json> {

@@ -81,8 +81,8 @@ class FsPlugin final : public Plugin {
     const FsCommand* command = find_command(call.command);
     if (command == nullptr) return not_implemented();
     if (command->takes == Takes::resource) {
-      const bool has_rid = call.arguments.is_object() && call.arguments.contains("rid") &&
-                           call.arguments["rid"].is_number_integer();
+      const bool has_rid =
+          call.arguments.is_object() && call.arguments.contains("rid") && call.arguments["rid"].is_number_integer();
       if (!has_rid) return missing_argument("rid");
       return fail("unknown resource id " + call.arguments["rid"].dump());
     }

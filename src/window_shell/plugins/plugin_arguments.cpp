@@ -71,8 +71,6 @@ void answer(PluginCall& call, std::string_view plugin, const Result<nlohmann::js
   }
 }
 
-Failure not_implemented() {
-  return fail("not implemented by this shell");
-}
+Failure not_implemented() { return fail("not implemented by this shell"); }
 
 }  // namespace orvessa::plugin_args

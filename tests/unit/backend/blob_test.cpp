@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include <sys/mman.h>
-
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 namespace orvessa {
 namespace {
@@ -146,9 +145,10 @@ TEST_P(BlobErrors, FailWithTheFixedTexts) {
 INSTANTIATE_TEST_SUITE_P(
     Table, BlobErrors,
     ::testing::Values(ErrorCase{"seal_empty_key", 0, kSeal, "Invalid Length"},
-                      ErrorCase{"seal_16", 16, kSeal, "Invalid Length"}, ErrorCase{"seal_31", 31, kSeal, "Invalid Length"},
-                      ErrorCase{"seal_33", 33, kSeal, "Invalid Length"},
-                      ErrorCase{"open_16", 16, 60, "Invalid Length"}, ErrorCase{"open_empty_key", 0, 28, "Invalid Length"},
+                      ErrorCase{"seal_16", 16, kSeal, "Invalid Length"},
+                      ErrorCase{"seal_31", 31, kSeal, "Invalid Length"},
+                      ErrorCase{"seal_33", 33, kSeal, "Invalid Length"}, ErrorCase{"open_16", 16, 60, "Invalid Length"},
+                      ErrorCase{"open_empty_key", 0, 28, "Invalid Length"},
                       ErrorCase{"open_0", 32, 0, "Encrypted data is too short to contain nonce"},
                       ErrorCase{"open_11", 32, 11, "Encrypted data is too short to contain nonce"},
                       // The blob's length is tested before the key's.

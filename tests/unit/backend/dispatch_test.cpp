@@ -61,7 +61,8 @@ TEST_P(ArgumentErrors, AreAnsweredWrappedBeforeTheCommandRuns) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ArgumentErrors,
     ::testing::Values(
-        ArgumentCase{"set_jwt", "{}", "invalid args `jwt` for command `set_jwt`: command set_jwt missing required key jwt"},
+        ArgumentCase{"set_jwt", "{}",
+                     "invalid args `jwt` for command `set_jwt`: command set_jwt missing required key jwt"},
         ArgumentCase{"set_jwt", R"({"jwt":5})",
                      "invalid args `jwt` for command `set_jwt`: invalid type: integer `5`, expected a string"},
         ArgumentCase{"set_jwt", R"({"jwt":null})",
@@ -70,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "invalid args `jwt` for command `set_jwt`: command set_jwt missing required key jwt"},
         ArgumentCase{"set_jwt", R"(["t"])",
                      "invalid args `jwt` for command `set_jwt`: command set_jwt missing required key jwt"},
-        ArgumentCase{"set_jwt", "null", "invalid args `jwt` for command `set_jwt`: command set_jwt missing required key jwt"},
+        ArgumentCase{"set_jwt", "null",
+                     "invalid args `jwt` for command `set_jwt`: command set_jwt missing required key jwt"},
         ArgumentCase{"import_encryption_key", R"({"key_hex":"00"})",
                      "invalid args `keyHex` for command `import_encryption_key`: command import_encryption_key missing "
                      "required key keyHex"},
@@ -84,15 +86,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "invalid args `path` for command `read_directory`: invalid type: sequence, expected a string"},
         ArgumentCase{"read_directory", R"({"path":{"p":1}})",
                      "invalid args `path` for command `read_directory`: invalid type: map, expected a string"},
-        ArgumentCase{"read_directory", R"({"path":false})",
-                     "invalid args `path` for command `read_directory`: invalid type: boolean `false`, expected a string"},
+        ArgumentCase{
+            "read_directory", R"({"path":false})",
+            "invalid args `path` for command `read_directory`: invalid type: boolean `false`, expected a string"},
         ArgumentCase{"read_directory", R"("/tmp")",
                      "invalid args `path` for command `read_directory`: command read_directory missing required key "
                      "path"}));
 
 TEST_F(Dispatch, RawBytesPayloadIsRefusedForEveryArgument) {
-  const std::pair<const char*, const char*> cases[] = {{"set_jwt", "jwt"}, {"import_encryption_key", "keyHex"},
-                                                       {"read_directory", "path"}};
+  const std::pair<const char*, const char*> cases[] = {
+      {"set_jwt", "jwt"}, {"import_encryption_key", "keyHex"}, {"read_directory", "path"}};
   for (const auto& [command, key] : cases) {
     auto recorded = make_raw_call(command, RawPayload{'{', '}'});
     ASSERT_TRUE(dispatch_command(recorded.call, services));

@@ -24,17 +24,16 @@ TEST_P(ValueDescription, DescribesParsedValueInReaderWording) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ValueDescription,
-    ::testing::Values(
-        DescriptionCase{"null", "null"}, DescriptionCase{"true", "boolean `true`"},
-        DescriptionCase{"false", "boolean `false`"}, DescriptionCase{"5", "integer `5`"},
-        DescriptionCase{"-1", "integer `-1`"}, DescriptionCase{"0", "integer `0`"},
-        DescriptionCase{"18446744073709551615", "integer `18446744073709551615`"},
-        DescriptionCase{"-9223372036854775808", "integer `-9223372036854775808`"},
-        // Beyond 64 bits the reader holds a double.
-        DescriptionCase{"18446744073709551616", "floating point `1.8446744073709552e19`"},
-        DescriptionCase{"-9223372036854775809", "floating point `-9.223372036854776e18`"},
-        DescriptionCase{"[]", "sequence"}, DescriptionCase{"[1,2]", "sequence"}, DescriptionCase{"{}", "map"},
-        DescriptionCase{R"({"a":1})", "map"}));
+    ::testing::Values(DescriptionCase{"null", "null"}, DescriptionCase{"true", "boolean `true`"},
+                      DescriptionCase{"false", "boolean `false`"}, DescriptionCase{"5", "integer `5`"},
+                      DescriptionCase{"-1", "integer `-1`"}, DescriptionCase{"0", "integer `0`"},
+                      DescriptionCase{"18446744073709551615", "integer `18446744073709551615`"},
+                      DescriptionCase{"-9223372036854775808", "integer `-9223372036854775808`"},
+                      // Beyond 64 bits the reader holds a double.
+                      DescriptionCase{"18446744073709551616", "floating point `1.8446744073709552e19`"},
+                      DescriptionCase{"-9223372036854775809", "floating point `-9.223372036854776e18`"},
+                      DescriptionCase{"[]", "sequence"}, DescriptionCase{"[1,2]", "sequence"},
+                      DescriptionCase{"{}", "map"}, DescriptionCase{R"({"a":1})", "map"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Floats, ValueDescription,

@@ -40,21 +40,21 @@ TEST_P(KeyTextDecoding, FailsAtTheFirstBadByteOrOnOddLength) {
 
 const std::string k64(64, 'a');
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, KeyTextDecoding,
-    ::testing::Values(DecodeCase{"", nullptr}, DecodeCase{"aB", nullptr}, DecodeCase{k64, nullptr},
-                      DecodeCase{"0", "Odd number of digits"}, DecodeCase{"xyz", "Odd number of digits"},
-                      DecodeCase{k64 + "\n", "Odd number of digits"},
-                      DecodeCase{k64 + "\n\n", "Invalid character '\\n' at position 64"},
-                      DecodeCase{"zz", "Invalid character 'z' at position 0"},
-                      DecodeCase{"0z", "Invalid character 'z' at position 1"},
-                      DecodeCase{"0g", "Invalid character 'g' at position 1"},
-                      DecodeCase{"00 1", "Invalid character ' ' at position 2"},
-                      DecodeCase{"\t0", "Invalid character '\\t' at position 0"},
-                      // The two bytes of é: the first, 0xC3, read as the character of that code.
-                      DecodeCase{"\xC3\xA9", "Invalid character '\xC3\x83' at position 0"},
-                      DecodeCase{"0\xC3\xA9", "Odd number of digits"},
-                      DecodeCase{"00\xC3\xA9", "Invalid character '\xC3\x83' at position 2"}));
+INSTANTIATE_TEST_SUITE_P(Cases, KeyTextDecoding,
+                         ::testing::Values(DecodeCase{"", nullptr}, DecodeCase{"aB", nullptr}, DecodeCase{k64, nullptr},
+                                           DecodeCase{"0", "Odd number of digits"},
+                                           DecodeCase{"xyz", "Odd number of digits"},
+                                           DecodeCase{k64 + "\n", "Odd number of digits"},
+                                           DecodeCase{k64 + "\n\n", "Invalid character '\\n' at position 64"},
+                                           DecodeCase{"zz", "Invalid character 'z' at position 0"},
+                                           DecodeCase{"0z", "Invalid character 'z' at position 1"},
+                                           DecodeCase{"0g", "Invalid character 'g' at position 1"},
+                                           DecodeCase{"00 1", "Invalid character ' ' at position 2"},
+                                           DecodeCase{"\t0", "Invalid character '\\t' at position 0"},
+                                           // The two bytes of é: the first, 0xC3, read as the character of that code.
+                                           DecodeCase{"\xC3\xA9", "Invalid character '\xC3\x83' at position 0"},
+                                           DecodeCase{"0\xC3\xA9", "Odd number of digits"},
+                                           DecodeCase{"00\xC3\xA9", "Invalid character '\xC3\x83' at position 2"}));
 
 struct CharCase {
   std::uint8_t byte;
@@ -67,14 +67,15 @@ TEST_P(ByteCharForm, WritesTheDebugFormOfTheLatin1Character) {
   EXPECT_EQ(byte_char_form(GetParam().byte), GetParam().form) << int{GetParam().byte};
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bytes, ByteCharForm,
-    ::testing::Values(CharCase{'x', "'x'"}, CharCase{' ', "' '"}, CharCase{'"', "'\"'"}, CharCase{'\'', "'\\''"},
-                      CharCase{'\\', "'\\\\'"}, CharCase{'\n', "'\\n'"}, CharCase{'\t', "'\\t'"},
-                      CharCase{'\r', "'\\r'"}, CharCase{0x00, "'\\0'"}, CharCase{0x01, "'\\u{1}'"},
-                      CharCase{0x1b, "'\\u{1b}'"}, CharCase{0x7f, "'\\u{7f}'"}, CharCase{0x80, "'\\u{80}'"},
-                      CharCase{0x9f, "'\\u{9f}'"}, CharCase{0xa0, "'\\u{a0}'"}, CharCase{0xad, "'\\u{ad}'"},
-                      CharCase{0xa1, "'\xC2\xA1'"}, CharCase{0xc3, "'\xC3\x83'"}, CharCase{0xff, "'\xC3\xBF'"}));
+INSTANTIATE_TEST_SUITE_P(Bytes, ByteCharForm,
+                         ::testing::Values(CharCase{'x', "'x'"}, CharCase{' ', "' '"}, CharCase{'"', "'\"'"},
+                                           CharCase{'\'', "'\\''"}, CharCase{'\\', "'\\\\'"}, CharCase{'\n', "'\\n'"},
+                                           CharCase{'\t', "'\\t'"}, CharCase{'\r', "'\\r'"}, CharCase{0x00, "'\\0'"},
+                                           CharCase{0x01, "'\\u{1}'"}, CharCase{0x1b, "'\\u{1b}'"},
+                                           CharCase{0x7f, "'\\u{7f}'"}, CharCase{0x80, "'\\u{80}'"},
+                                           CharCase{0x9f, "'\\u{9f}'"}, CharCase{0xa0, "'\\u{a0}'"},
+                                           CharCase{0xad, "'\\u{ad}'"}, CharCase{0xa1, "'\xC2\xA1'"},
+                                           CharCase{0xc3, "'\xC3\x83'"}, CharCase{0xff, "'\xC3\xBF'"}));
 
 }  // namespace
 }  // namespace orvessa

@@ -11,16 +11,16 @@ TEST(RecordJson, FileEntriesAreCompactInFieldOrder) {
       {"sub", "/d/sub", false, 0},
       {"max", "/d/max", true, UINT64_MAX},
   };
-  EXPECT_EQ(to_json_text(entries),
-            R"([{"name":"a.txt","path":"/d/a.txt","is_file":true,"modified":1700000000},)"
-            R"({"name":"sub","path":"/d/sub","is_file":false,"modified":0},)"
-            R"({"name":"max","path":"/d/max","is_file":true,"modified":18446744073709551615}])");
+  EXPECT_EQ(to_json_text(entries), R"([{"name":"a.txt","path":"/d/a.txt","is_file":true,"modified":1700000000},)"
+                                   R"({"name":"sub","path":"/d/sub","is_file":false,"modified":0},)"
+                                   R"({"name":"max","path":"/d/max","is_file":true,"modified":18446744073709551615}])");
   EXPECT_EQ(to_json_text(std::vector<FileEntry>{}), "[]");
 }
 
 TEST(RecordJson, PinataFilesEscapeOnlyWhatJsonRequires) {
   const std::vector<PinataFile> files = {{"say \"hi\"\\\n\x01 caf\xC3\xA9/\x7F", "bafy", 5}};
-  EXPECT_EQ(to_json_text(files), "[{\"name\":\"say \\\"hi\\\"\\\\\\n\\u0001 caf\xC3\xA9/\x7F\",\"cid\":\"bafy\",\"modified\":5}]");
+  EXPECT_EQ(to_json_text(files),
+            "[{\"name\":\"say \\\"hi\\\"\\\\\\n\\u0001 caf\xC3\xA9/\x7F\",\"cid\":\"bafy\",\"modified\":5}]");
 }
 
 TEST(RecordJson, WrittenPinataFileReadsBackUnchanged) {
@@ -54,12 +54,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{R"({"modified":7,"extra":[1],"cid":"Qm1","name":"a.txt","zzz":null})", nullptr},
         ReadCase{R"({"name":"a.txt","cid":"Qm1"})", "missing field `modified`"},
         ReadCase{R"({"modified":7})", "missing field `name`"},
-        ReadCase{R"({"name":"a.txt","modified":7})", "missing field `cid`"},
-        ReadCase{R"({})", "missing field `name`"},
+        ReadCase{R"({"name":"a.txt","modified":7})", "missing field `cid`"}, ReadCase{R"({})", "missing field `name`"},
         ReadCase{R"({"name":"a.txt","cid":"Qm1","modified":-1})", "invalid value: integer `-1`, expected u64"},
         ReadCase{R"({"name":"a.txt","cid":"Qm1","modified":1.5})", "invalid type: floating point `1.5`, expected u64"},
         ReadCase{R"({"name":"a.txt","cid":"Qm1","modified":7.0})", "invalid type: floating point `7.0`, expected u64"},
-        ReadCase{R"({"name":"a.txt","cid":"Qm1","modified":1e3})", "invalid type: floating point `1000.0`, expected u64"},
+        ReadCase{R"({"name":"a.txt","cid":"Qm1","modified":1e3})",
+                 "invalid type: floating point `1000.0`, expected u64"},
         ReadCase{R"({"name":"a.txt","cid":"Qm1","modified":18446744073709551616})",
                  "invalid type: floating point `1.8446744073709552e19`, expected u64"},
         ReadCase{R"({"name":"a.txt","cid":"Qm1","modified":"7"})", R"(invalid type: string "7", expected u64)"},
@@ -74,19 +74,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Arrays, PinataFileReading,
-    ::testing::Values(
-        ReadCase{R"(["a.txt","Qm1",7])", nullptr},
-        ReadCase{R"([])", "invalid length 0, expected struct PinataFile with 3 elements"},
-        ReadCase{R"(["a.txt"])", "invalid length 1, expected struct PinataFile with 3 elements"},
-        ReadCase{R"(["a.txt","Qm1"])", "invalid length 2, expected struct PinataFile with 3 elements"},
-        ReadCase{R"(["a.txt","Qm1",7,"more"])", "invalid length 4, expected fewer elements in array"},
-        ReadCase{R"(["a.txt","Qm1",7,1,2])", "invalid length 5, expected fewer elements in array"},
-        ReadCase{R"([5,"Qm1",7])", "invalid type: integer `5`, expected a string"},
-        ReadCase{R"(["a.txt",[],7])", "invalid type: sequence, expected a string"},
-        ReadCase{R"(["a.txt","Qm1",-7])", "invalid value: integer `-7`, expected u64"},
-        ReadCase{R"(["a.txt","Qm1",0.5,"more"])", "invalid type: floating point `0.5`, expected u64"},
-        // Each element is checked before the length is: a bad first element wins over a short array.
-        ReadCase{R"([null])", "invalid type: null, expected a string"}));
+    ::testing::Values(ReadCase{R"(["a.txt","Qm1",7])", nullptr},
+                      ReadCase{R"([])", "invalid length 0, expected struct PinataFile with 3 elements"},
+                      ReadCase{R"(["a.txt"])", "invalid length 1, expected struct PinataFile with 3 elements"},
+                      ReadCase{R"(["a.txt","Qm1"])", "invalid length 2, expected struct PinataFile with 3 elements"},
+                      ReadCase{R"(["a.txt","Qm1",7,"more"])", "invalid length 4, expected fewer elements in array"},
+                      ReadCase{R"(["a.txt","Qm1",7,1,2])", "invalid length 5, expected fewer elements in array"},
+                      ReadCase{R"([5,"Qm1",7])", "invalid type: integer `5`, expected a string"},
+                      ReadCase{R"(["a.txt",[],7])", "invalid type: sequence, expected a string"},
+                      ReadCase{R"(["a.txt","Qm1",-7])", "invalid value: integer `-7`, expected u64"},
+                      ReadCase{R"(["a.txt","Qm1",0.5,"more"])", "invalid type: floating point `0.5`, expected u64"},
+                      // Each element is checked before the length is: a bad first element wins over a short array.
+                      ReadCase{R"([null])", "invalid type: null, expected a string"}));
 
 INSTANTIATE_TEST_SUITE_P(
     OtherValues, PinataFileReading,

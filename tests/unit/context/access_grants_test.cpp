@@ -1,12 +1,12 @@
 // Resolving a capability against permission manifests, and the grants of the built-in one.
 #include "context/access_grants.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "context/access_manifests.h"
 
@@ -18,6 +18,8 @@ const std::set<std::string> kDoubleKeys = {"plugin:fs|exists", "plugin:fs|read_f
                                            "plugin:fs|read_text_file_lines", "plugin:fs|read_text_file_lines_next"};
 
 std::vector<std::string> expected_keys() {
+  // A table, laid out by hand.
+  // clang-format off
   const std::vector<std::pair<std::string, std::vector<std::string>>> by_plugin = {
       {"app", {"name", "version", "orvessa_shell_version"}},
       {"dialog", {"ask", "confirm", "message", "open", "save"}},
@@ -43,6 +45,7 @@ std::vector<std::string> expected_keys() {
                   "is_visible", "monitor_from_point", "outer_position", "outer_size", "primary_monitor",
                   "scale_factor", "theme", "title"}},
   };
+  // clang-format on
   std::vector<std::string> keys;
   for (const auto& [plugin, commands] : by_plugin) {
     for (const auto& command : commands) keys.push_back("plugin:" + plugin + "|" + command);
@@ -104,12 +107,22 @@ AccessManifestSet sample_manifests() {
   AccessManifest tools;
   tools.permissions["allow-run"] = {"allow-run", "Allows run.", {"run"}, {}, {}, {}, {}, {}};
   tools.permissions["deny-run"] = {"deny-run", "Refuses run.", {}, {"run"}, {}, {}, {}, {}};
-  tools.permissions["scoped-read"] = {
-      "scoped-read", "Reads below a path.", {"read"}, {},
-      std::vector<AccessScopeValue>{AccessScopeValue{std::string("$HOME/**")}}, {}, {}, {}};
-  tools.permissions["home"] = {
-      "home", "Widens the scope.", {}, {}, std::vector<AccessScopeValue>{AccessScopeValue{std::string("$HOME")}},
-      std::vector<AccessScopeValue>{AccessScopeValue{std::string("$HOME/.ssh")}}, {}, {}};
+  tools.permissions["scoped-read"] = {"scoped-read",
+                                      "Reads below a path.",
+                                      {"read"},
+                                      {},
+                                      std::vector<AccessScopeValue>{AccessScopeValue{std::string("$HOME/**")}},
+                                      {},
+                                      {},
+                                      {}};
+  tools.permissions["home"] = {"home",
+                               "Widens the scope.",
+                               {},
+                               {},
+                               std::vector<AccessScopeValue>{AccessScopeValue{std::string("$HOME")}},
+                               std::vector<AccessScopeValue>{AccessScopeValue{std::string("$HOME/.ssh")}},
+                               {},
+                               {}};
   tools.permission_sets["loop"] = {"loop", "Contains itself.", {"allow-run", "loop"}};
   tools.permission_sets["twice"] = {"twice", "Reaches one permission twice.", {"allow-run", "allow-run"}};
   tools.default_set = AccessPermissionSet{"default", "Defaults.", {"allow-run", "core:extra:default"}};
@@ -138,8 +151,8 @@ TEST(ResolveCapabilityTest, APermissionReachedTwiceGrantsOnce) {
 }
 
 TEST(ResolveCapabilityTest, DeniedCommandsAndScopesLandInTheirMaps) {
-  auto grants = resolve_capability(capability_of({"tools:deny-run", "tools:scoped-read", "tools:home"}),
-                                   sample_manifests());
+  auto grants =
+      resolve_capability(capability_of({"tools:deny-run", "tools:scoped-read", "tools:home"}), sample_manifests());
   ASSERT_TRUE(grants.ok()) << grants.error();
   const AccessGrants& g = grants.value();
   ASSERT_TRUE(g.denied_commands.contains("plugin:tools|run"));

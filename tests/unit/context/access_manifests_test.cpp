@@ -1,11 +1,11 @@
 // The built-in permission manifests: their keys, the kinds of entries and the counts per key.
 #include "context/access_manifests.h"
 
-#include <gtest/gtest.h>
-
 #include <cstddef>
 #include <set>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace orvessa {
 namespace {
@@ -76,12 +76,12 @@ struct KeyCounts {
 };
 
 constexpr KeyCounts kTable[] = {
-    {"core", 0, 0, 0, 9, 0, 0, 0},          {"core:app", 14, 7, 0, 3, 0, 0, 0},
-    {"core:event", 8, 4, 0, 4, 0, 0, 0},    {"core:image", 10, 5, 0, 5, 0, 0, 0},
-    {"core:menu", 44, 22, 0, 22, 0, 0, 0},  {"core:path", 16, 8, 0, 8, 0, 0, 0},
+    {"core", 0, 0, 0, 9, 0, 0, 0},           {"core:app", 14, 7, 0, 3, 0, 0, 0},
+    {"core:event", 8, 4, 0, 4, 0, 0, 0},     {"core:image", 10, 5, 0, 5, 0, 0, 0},
+    {"core:menu", 44, 22, 0, 22, 0, 0, 0},   {"core:path", 16, 8, 0, 8, 0, 0, 0},
     {"core:resources", 2, 1, 0, 1, 0, 0, 0}, {"core:tray", 22, 11, 0, 11, 0, 0, 0},
     {"core:webview", 32, 16, 0, 4, 0, 0, 0}, {"core:window", 138, 69, 0, 25, 0, 0, 0},
-    {"dialog", 10, 5, 0, 5, 0, 0, 0},       {"fs", 134, 24, 151, 3, 145, 5, 12},
+    {"dialog", 10, 5, 0, 5, 0, 0, 0},        {"fs", 134, 24, 151, 3, 145, 5, 12},
     {"shell", 10, 5, 0, 1, 0, 24, 59},
 };
 
@@ -241,15 +241,14 @@ TEST_F(ManifestsTest, FsGroupingPermissionsAndAccessSets) {
     const char* scope_suffix;
   };
   constexpr Access kAccesses[] = {
-      {"meta", "read-meta", "-index"},  {"meta-recursive", "read-meta", "-recursive"},
-      {"read", "read-all", ""},         {"read-recursive", "read-all", "-recursive"},
-      {"write", "write-all", ""},       {"write-recursive", "write-all", "-recursive"},
+      {"meta", "read-meta", "-index"}, {"meta-recursive", "read-meta", "-recursive"},
+      {"read", "read-all", ""},        {"read-recursive", "read-all", "-recursive"},
+      {"write", "write-all", ""},      {"write-recursive", "write-all", "-recursive"},
   };
-  constexpr const char* kFolders[] = {"app",      "appcache", "appconfig", "appdata",  "applocaldata", "applog",
-                                      "audio",    "cache",    "config",    "data",     "desktop",      "document",
-                                      "download", "exe",      "font",      "home",     "localdata",    "log",
-                                      "picture",  "public",   "resource",  "runtime",  "temp",         "template",
-                                      "video"};
+  constexpr const char* kFolders[] = {
+      "app",     "appcache", "appconfig", "appdata",  "applocaldata", "applog",   "audio", "cache",     "config",
+      "data",    "desktop",  "document",  "download", "exe",          "font",     "home",  "localdata", "log",
+      "picture", "public",   "resource",  "runtime",  "temp",         "template", "video"};
   std::size_t checked = 0;
   for (const char* folder : kFolders) {
     for (const Access& access : kAccesses) {

@@ -1,11 +1,11 @@
 // The application context as start-up builds it: the parts the shell relies on.
-#include <gtest/gtest.h>
+#include "context/application_context.h"
 
 #include <optional>
 #include <set>
 #include <thread>
 
-#include "context/application_context.h"
+#include <gtest/gtest.h>
 
 namespace orvessa {
 namespace {

@@ -2,11 +2,11 @@
 // to decompress.
 #include "context/asset_table.h"
 
-#include <brotli/encode.h>
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <brotli/encode.h>
+#include <gtest/gtest.h>
 
 #include "context/asset_key_hash.h"
 
@@ -52,7 +52,8 @@ TEST(AssetTable, AStreamThatFailsAnswersNothing) {
 
   const auto served = table.get("/good");
   ASSERT_TRUE(served.has_value());
-  EXPECT_EQ(std::string(served->begin(), served->end()), plain) << "output larger than the stored stream grows its buffer";
+  EXPECT_EQ(std::string(served->begin(), served->end()), plain)
+      << "output larger than the stored stream grows its buffer";
   EXPECT_EQ(table.get("/empty"), std::vector<std::uint8_t>{});
   for (const char* key : {"/cut", "/flipped", "/trailing"}) {
     EXPECT_FALSE(table.get(key).has_value()) << key;

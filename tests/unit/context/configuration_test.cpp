@@ -1,7 +1,8 @@
 // The built-in configuration and product information, and the two parses they require.
+#include "context/configuration.h"
+
 #include <gtest/gtest.h>
 
-#include "context/configuration.h"
 #include "context/product_info.h"
 #include "window_shell/semantic_version.h"
 #include "window_shell/web_address.h"
@@ -52,16 +53,16 @@ TEST(Configuration, ParsesTheDevelopmentServerAddressAndListsTheFiveIcons) {
   EXPECT_EQ(to_string(config.build.dev_url), "http://localhost:1420/");
   EXPECT_EQ(config.build.frontend_dist, "../dist");
   EXPECT_FALSE(config.build.before_build_command || config.build.before_dev_command);
-  EXPECT_EQ(config.bundle.icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                                           "icons/128x128@2x.png", "icons/icon.icns",
-                                                           "icons/icon.ico"}));
+  EXPECT_EQ(config.bundle.icons,
+            (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
+                                      "icons/icon.ico"}));
   EXPECT_TRUE(config.bundle.active);
   EXPECT_FALSE(config.bundle.create_updater_artifacts);
 }
 
 TEST(Configuration, AFailingAddressParseThrows) {
-  for (const char* address : {"localhost:1420/", "http//localhost", "http://:1420/", "http://local host/",
-                              "http://localhost:99999/", ""}) {
+  for (const char* address :
+       {"localhost:1420/", "http//localhost", "http://:1420/", "http://local host/", "http://localhost:99999/", ""}) {
     BuiltInTexts texts;
     texts.dev_server_address = address;
     EXPECT_THROW((void)make_app_configuration(texts), RequiredParseError) << address;
@@ -85,8 +86,9 @@ TEST(ProductInfo, AFailingVersionParseThrowsWithTheParserError) {
     (void)make_product_info(texts);
     FAIL() << "no exception";
   } catch (const RequiredParseError& error) {
-    EXPECT_STREQ(error.what(), "required parse of the version \"0.1\" failed: unexpected end of input while "
-                               "parsing patch version number");
+    EXPECT_STREQ(error.what(),
+                 "required parse of the version \"0.1\" failed: unexpected end of input while "
+                 "parsing patch version number");
   }
 }
 

@@ -1,10 +1,5 @@
 // The embedded page: exact lookup, fresh decompression on every lookup, the script's hash source,
 // and entries that are the built page folder's files, stored compressed.
-#include "context/asset_table.h"
-
-#include <gtest/gtest.h>
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include "context/asset_table.h"
 #include "context/brotli_decompress.h"
 
 namespace orvessa {
@@ -127,9 +126,20 @@ TEST(AssetTable, OnlyAnExactKeyFindsAnEntry) {
   const std::string script = script_key(table);
   const std::string with_nul("/index.html\0", 12);
   const std::string misses[] = {
-      "index.html",       "/INDEX.html",      "/Index.html",     "/assets",        "/",
-      "",                 "/index.htm",       "/index.html/",    "//index.html",   "/index.html ",
-      with_nul,           script.substr(1),   script + "x",      script.substr(0, script.size() - 1),
+      "index.html",
+      "/INDEX.html",
+      "/Index.html",
+      "/assets",
+      "/",
+      "",
+      "/index.htm",
+      "/index.html/",
+      "//index.html",
+      "/index.html ",
+      with_nul,
+      script.substr(1),
+      script + "x",
+      script.substr(0, script.size() - 1),
   };
   for (const auto& key : misses) {
     EXPECT_FALSE(table.find(key).has_value()) << '"' << key << '"';

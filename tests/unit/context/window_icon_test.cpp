@@ -1,9 +1,9 @@
 // The default window icon: the application's picture as 32 by 32 plain RGBA pixels.
 #include "context/window_icon.h"
 
-#include <gtest/gtest.h>
-
 #include <cstddef>
+
+#include <gtest/gtest.h>
 
 namespace orvessa {
 namespace {

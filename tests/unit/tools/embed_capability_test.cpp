@@ -1,11 +1,10 @@
 // The capability generator: config/capability.json becomes builtin_capability(), and a capability
 // the program could not honour fails the build with a text naming the fault.
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include "support/temp_folder.h"
 

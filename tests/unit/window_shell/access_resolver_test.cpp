@@ -112,13 +112,26 @@ TEST(GlobPatternTest, MatchesLabels) {
     bool matches;
   };
   constexpr Case cases[] = {
-      {"main", "main", true},        {"main", "mainx", false},     {"main", "mai", false},
-      {"main", "", false},           {"", "", true},               {"*", "", true},
-      {"*", "anything/at all", true}, {"m*n", "main", true},        {"m*n", "mains", false},
-      {"*-*-end", "a-b-c-end", true}, {"*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
-      {"?ain", "main", true},        {"?ain", "ain", false},       {"win-[0-9]", "win-7", true},
-      {"win-[0-9]", "win-x", false}, {"win-[!0-9]", "win-x", true}, {"win-[!0-9]", "win-7", false},
-      {"[]x]", "]", true},           {"a\\*", "a*", true},         {"a\\*", "ab", false},
+      {"main", "main", true},
+      {"main", "mainx", false},
+      {"main", "mai", false},
+      {"main", "", false},
+      {"", "", true},
+      {"*", "", true},
+      {"*", "anything/at all", true},
+      {"m*n", "main", true},
+      {"m*n", "mains", false},
+      {"*-*-end", "a-b-c-end", true},
+      {"*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
+      {"?ain", "main", true},
+      {"?ain", "ain", false},
+      {"win-[0-9]", "win-7", true},
+      {"win-[0-9]", "win-x", false},
+      {"win-[!0-9]", "win-x", true},
+      {"win-[!0-9]", "win-7", false},
+      {"[]x]", "]", true},
+      {"a\\*", "a*", true},
+      {"a\\*", "ab", false},
   };
   for (const Case& c : cases) {
     auto pattern = GlobPattern::parse(c.pattern);

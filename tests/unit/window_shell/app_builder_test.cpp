@@ -1,13 +1,14 @@
 // The application builder: managed state by type, plug-ins initialised in order with their
 // settings, the command hook, and the default menu.
-#include <gtest/gtest.h>
+#include "window_shell/app_builder.h"
 
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "context/application_context.h"
 #include "core/task_runtime.h"
-#include "window_shell/app_builder.h"
 
 namespace orvessa {
 namespace {

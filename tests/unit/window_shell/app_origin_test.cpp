@@ -1,7 +1,8 @@
 // The app origin test that guards the bridge and navigation, and the scheme's asset keys.
+#include "window_shell/app_origin.h"
+
 #include <gtest/gtest.h>
 
-#include "window_shell/app_origin.h"
 #include "window_shell/asset_serving.h"
 
 namespace orvessa {

@@ -1,13 +1,14 @@
 // Routing of page calls: program commands to the handler, plug-in calls through the access
 // resolver to their plug-in, every call answered exactly once.
-#include <gtest/gtest.h>
+#include "window_shell/call_router.h"
 
 #include <optional>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "context/application_context.h"
 #include "window_shell/app_builder.h"
-#include "window_shell/call_router.h"
 
 namespace orvessa {
 namespace {
@@ -47,8 +48,8 @@ ShellApp build_app(CommandHandler handler, ApplicationContext context = build_co
 
 TEST(CallRouter, UnknownNamesAreRejectedWithCommandNotFound) {
   auto app = build_app(handle_no_command);
-  for (const char* name : {"set_jwt", "Set_jwt", "set_jwt ", "", "plugin:", "plugin:dialog", "plugin:|open",
-                           "plugin:dialog|"}) {
+  for (const char* name :
+       {"set_jwt", "Set_jwt", "set_jwt ", "", "plugin:", "plugin:dialog", "plugin:|open", "plugin:dialog|"}) {
     Answer answer;
     route_call(app, make_call(name, answer), "main");
     ASSERT_EQ(answer.count, 1) << name;

@@ -1,9 +1,9 @@
 // "plugin:NAME|COMMAND": made from its parts and split back, and the names that are not one.
 #include "window_shell/plugin_key.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace orvessa {
 namespace {
@@ -26,8 +26,14 @@ TEST(PluginKey, TellsMalformedKeysFromTheApplicationsOwnNames) {
     bool plugin_key;
   };
   constexpr Case cases[] = {
-      {"set_jwt", false}, {"", false},      {"Plugin:dialog|open", false}, {"plugin", false},
-      {"plugin:", true},  {"plugin:dialog", true}, {"plugin:|open", true},  {"plugin:dialog|", true},
+      {"set_jwt", false},
+      {"", false},
+      {"Plugin:dialog|open", false},
+      {"plugin", false},
+      {"plugin:", true},
+      {"plugin:dialog", true},
+      {"plugin:|open", true},
+      {"plugin:dialog|", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(is_plugin_key(c.name), c.plugin_key) << c.name;

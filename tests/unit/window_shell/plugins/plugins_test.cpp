@@ -1,31 +1,34 @@
 // The plug-ins' commands, driven through fake shell services: dialogs answered by the test, a
 // link opener that records, and one window's state.
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <optional>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "support/fake_shell_services.h"
 #include "window_shell/plugins/core_plugins.h"
 #include "window_shell/plugins/dialog_plugin.h"
 #include "window_shell/plugins/fs_plugin.h"
 #include "window_shell/plugins/fs_scope.h"
 #include "window_shell/plugins/shell_plugin.h"
-#include "support/fake_shell_services.h"
 
 namespace orvessa {
 namespace {
 
-using nlohmann::json;
 using fake_shell::call;
 using fake_shell::FakeServices;
+using nlohmann::json;
 
 // ---- dialog
 
 TEST(DialogPluginTest, OpenPassesTheOptionsAndAnswersOnlyWhenTheUserHasChosen) {
   FakeServices services;
   const PluginPtr dialog = make_dialog_plugin();
-  const json options = {{"directory", true}, {"multiple", false}, {"title", "Choose"}, {"defaultPath", "/home"},
+  const json options = {{"directory", true},
+                        {"multiple", false},
+                        {"title", "Choose"},
+                        {"defaultPath", "/home"},
                         {"filters", {{{"name", "Text"}, {"extensions", {"txt", "md"}}}}}};
   auto answer = call(*dialog, services, "open", {{"options", options}});
   ASSERT_TRUE(services.fake_dialogs.last_open.has_value());
@@ -111,10 +114,8 @@ TEST(DialogPluginTest, MessageAskAndConfirmShowTheirButtonsAndAnswerTheChoice) {
     json expected;
   };
   const Case cases[] = {
-      {"message", MessageButtons::ok, true, nullptr},
-      {"ask", MessageButtons::yes_no, true, true},
-      {"ask", MessageButtons::yes_no, false, false},
-      {"confirm", MessageButtons::ok_cancel, false, false},
+      {"message", MessageButtons::ok, true, nullptr},     {"ask", MessageButtons::yes_no, true, true},
+      {"ask", MessageButtons::yes_no, false, false},      {"confirm", MessageButtons::ok_cancel, false, false},
       {"confirm", MessageButtons::ok_cancel, true, true},
   };
   for (const Case& c : cases) {
@@ -146,12 +147,24 @@ TEST(ShellPluginTest, OpensOnlyHttpHttpsAndMailtoAddresses) {
     bool allowed;
   };
   constexpr Case cases[] = {
-      {"https://pinata.cloud/docs", true}, {"http://localhost:8080/x?y#z", true}, {"HTTPS://Example.org", true},
-      {"mailto:ada@example.org", true},    {"https://user@host/", true},          {"file:///etc/passwd", false},
-      {"javascript:alert(1)", false},      {"ftp://example.org", false},         {"/usr/bin/xterm", false},
-      {"https:example.org", false},        {"https://", false},                   {"https:///path", false},
-      {"https://user@/", false},           {"mailto:", false},                    {"https://a.org/ b", false},
-      {"https://a.org/\n", false},         {"", false},                           {"xdg-open", false},
+      {"https://pinata.cloud/docs", true},
+      {"http://localhost:8080/x?y#z", true},
+      {"HTTPS://Example.org", true},
+      {"mailto:ada@example.org", true},
+      {"https://user@host/", true},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"ftp://example.org", false},
+      {"/usr/bin/xterm", false},
+      {"https:example.org", false},
+      {"https://", false},
+      {"https:///path", false},
+      {"https://user@/", false},
+      {"mailto:", false},
+      {"https://a.org/ b", false},
+      {"https://a.org/\n", false},
+      {"", false},
+      {"xdg-open", false},
   };
   for (const Case& c : cases) {
     FakeServices services;
@@ -233,12 +246,23 @@ TEST(FsScopeTest, PatternsMatchWholeSegments) {
     bool matches;
   };
   constexpr Case cases[] = {
-      {"/data", "/data", true},           {"/data", "/data/x", false},         {"/data/*", "/data/x", true},
-      {"/data/*", "/data/x/y", false},    {"/data/*", "/data", false},         {"/data/**", "/data", true},
-      {"/data/**", "/data/x/y/z", true},  {"/data/**", "/database", false},    {"/data/*.txt", "/data/a.txt", true},
-      {"/data/*.txt", "/data/a.md", false}, {"/data/**", "/data/../etc", false}, {"/data/**", "/data/./x/../y", true},
-      {"/data/**", "data/x", false},      {"$HOME/**", "/home/ada/x", true},    {"$HOME", "/home/ada", true},
-      {"$UNKNOWN/**", "/home/ada/x", false}, {"/data//x", "/data/x", true},
+      {"/data", "/data", true},
+      {"/data", "/data/x", false},
+      {"/data/*", "/data/x", true},
+      {"/data/*", "/data/x/y", false},
+      {"/data/*", "/data", false},
+      {"/data/**", "/data", true},
+      {"/data/**", "/data/x/y/z", true},
+      {"/data/**", "/database", false},
+      {"/data/*.txt", "/data/a.txt", true},
+      {"/data/*.txt", "/data/a.md", false},
+      {"/data/**", "/data/../etc", false},
+      {"/data/**", "/data/./x/../y", true},
+      {"/data/**", "data/x", false},
+      {"$HOME/**", "/home/ada/x", true},
+      {"$HOME", "/home/ada", true},
+      {"$UNKNOWN/**", "/home/ada/x", false},
+      {"/data//x", "/data/x", true},
   };
   const FsVariables variables = {{"HOME", "/home/ada"}};
   for (const Case& c : cases) {
