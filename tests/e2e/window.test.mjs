@@ -5,7 +5,7 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { randomBytes } from 'node:crypto';
@@ -94,6 +94,30 @@ async function pressKeys(window, ...keys) {
     await pause(400);
     execFileSync('xdotool', ['key', key]);
   }
+}
+
+// /proc/PID/stat: "PID (NAME) STATE PPID ...".
+function processStat(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const close = stat.lastIndexOf(')');
+    const [state, parent] = stat.slice(close + 2).split(' ');
+    return { name: stat.slice(stat.indexOf('(') + 1, close), state, parent: Number(parent) };
+  } catch {
+    return null; // gone
+  }
+}
+
+function childProcesses(parent) {
+  return readdirSync('/proc').filter((entry) => /^\d+$/.test(entry))
+    .map((entry) => ({ pid: Number(entry), ...processStat(entry) }))
+    .filter((process) => process.parent === parent);
+}
+
+// An ended process waiting to be reaped does not count.
+function isRunning(pid) {
+  const stat = processStat(pid);
+  return stat !== null && stat.state !== 'Z' && stat.state !== 'X';
 }
 
 function assertNotBlank(summary, label) {
@@ -299,11 +323,19 @@ describe('the window in the dark scheme', () => {
     await assertProgressBarDrawn(driver, 'dark', [28, 28, 28]);
   });
 
-  test('quits on Control+Q from the menu and the process ends', async () => {
-    assert.ok(driver.applicationPid(), 'the application process was not found');
+  test('quits on Control+Q from the menu and the process ends, WebKit\'s helpers before it', async () => {
+    const pid = driver.applicationPid();
+    assert.ok(pid, 'the application process was not found');
+    const helpers = childProcesses(pid).filter(({ name }) => name.startsWith('WebKit') || name === 'bwrap');
+    assert.ok(helpers.some(({ name }) => name.startsWith('WebKitNetwork')), JSON.stringify(helpers));
     const [window] = visibleWindows('^Orvessa$');
     await pressKeys(window, 'ctrl+q');
-    await waitUntil(() => driver.applicationPid() === null, 'the application to end');
+    // Looked at the moment the program has ended, before anyone reaps it.
+    const deadline = Date.now() + 10000;
+    while (isRunning(pid) && Date.now() < deadline) await pause(2);
+    assert.equal(isRunning(pid), false, 'the application did not end');
+    assert.deepEqual(helpers.filter(({ pid: helper }) => isRunning(helper)), [], 'helpers outlived the program');
+    await waitUntil(() => driver.applicationPid() === null, 'the application to be gone');
     assert.equal(visibleWindows('^Orvessa$').length, 0);
   });
 });
