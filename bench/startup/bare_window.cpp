@@ -1,9 +1,11 @@
 // The start-up benchmark's baseline: a bare WebKitGTK window (default settings) that loads a
-// small static page from a custom scheme and quits once it has loaded. With "--sandbox" the web
-// process sandbox is on, as in the application, so the two differ only by the shell's own work.
+// small static page from a custom scheme, prints "page loaded" once it has, and quits. With
+// "--sandbox" the web process sandbox is on, as in the application, so the two differ only by the
+// shell's own work.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -18,8 +20,12 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
   g_object_unref(stream);
 }
 
+// The same marker as the application's, timed by the benchmark.
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
-  if (event == WEBKIT_LOAD_FINISHED) gtk_main_quit();
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  std::fputs("page loaded\n", stdout);
+  std::fflush(stdout);
+  gtk_main_quit();
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ std::string join_path(std::string_view folder, std::string_view name) {
 }
 
 Result<std::vector<FileEntry>> read_directory(std::string_view path) {
+  // The system's calls end a path at its first NUL: such a path names another folder.
+  if (path.find('\0') != std::string_view::npos) return fail(os_error_text(EINVAL));
   const std::string folder(path);
   std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
   if (!dir) return fail(os_error_text(errno));

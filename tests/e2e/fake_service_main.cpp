@@ -3,6 +3,7 @@
 // it through standard input, one command per line, each answered with one line on standard output:
 //   reject-upload N STATUS BODY   the N-th upload from now is answered STATUS with BODY ("ok")
 //   order newest|oldest           the order of the pin list ("ok")
+//   delay upload|gateway N MS     the N-th such request from now is answered after MS ms ("ok")
 //   hold-upload                   the next upload is answered (and pinned) only at "release" ("ok")
 //   release                       answers every held request now, and later ones at once ("ok")
 //   pins                          the pins so far, as one line of JSON:
@@ -94,6 +95,20 @@ std::string run_command(FakePinningService& service, const std::string& line) {
     refusal.status = status;
     refusal.body = body;
     service.fail_next(Endpoint::upload, refusal);
+    return "ok";
+  }
+  if (command == "delay") {
+    std::string endpoint;
+    int nth = 0;
+    long milliseconds = 0;
+    words >> endpoint >> nth >> milliseconds;
+    if ((endpoint != "upload" && endpoint != "gateway") || nth < 1 || milliseconds < 0)
+      return "error: delay upload|gateway N MS";
+    const Endpoint target = endpoint == "upload" ? Endpoint::upload : Endpoint::gateway;
+    for (int i = 1; i < nth; ++i) service.fail_next(target, Fault{});
+    Fault slow;
+    slow.delay = std::chrono::milliseconds(milliseconds);
+    service.fail_next(target, slow);
     return "ok";
   }
   if (command == "hold-upload") {

@@ -10,7 +10,9 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { Driver, ELEMENT, WebDriverError } from './webdriver.mjs';
-import { findDialog, xdotool } from './x11_dialogs.mjs';
+import { answerDialog, copyDialogText, findDialog, findDialogOver, xdotool } from './x11_dialogs.mjs';
+
+const appName = 'Orvessa';
 
 // The programs a flow scenario runs, from the environment CMakeLists.txt gives the test.
 export function flowSettings() {
@@ -212,6 +214,7 @@ export class App {
   constructor(driver, output) {
     this.driver = driver;
     this.output = output;
+    this.alert = null;  // the X window of the alert on screen
   }
 
   get printed() {
@@ -307,20 +310,15 @@ export class App {
     await sleep(300);
   }
 
+  // The page's alert, shown in the shell's own dialog: its text as copied from it through the
+  // clipboard. The page waits for the alert, so no WebDriver call is made until it is answered.
   async alertText() {
-    const deadline = Date.now() + 10000;
-    while (Date.now() < deadline) {
-      try {
-        return await this.driver.request('GET', this.driver.sessionPath('/alert/text'));
-      } catch {
-        await sleep(100);
-      }
-    }
-    throw new Error('no alert appeared');
+    this.alert = await findDialogOver(this.driver.applicationPid(), appName);
+    return copyDialogText(this.alert);
   }
 
   acceptAlert() {
-    return this.driver.request('POST', this.driver.sessionPath('/alert/accept'), {});
+    return answerDialog(this.driver.applicationPid(), appName, this.alert, 'Return');
   }
 
   // Presses "Select Folder" and answers the real folder picker with `path`.

@@ -5,10 +5,13 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { randomBytes } from 'node:crypto';
 import { Driver, decodePng, imageSummary } from './webdriver.mjs';
+import { barColour, barHeight, drawnProgressBar } from './drawn_progress_bar.mjs';
+import { answerDialog, copyDialogText, findDialogOver, xdotool } from './x11_dialogs.mjs';
 
 const binary = process.env.ORVESSA_TEST_BINARY;
 if (!binary) throw new Error('ORVESSA_TEST_BINARY must name the orvessa-test executable');
@@ -93,9 +96,57 @@ async function pressKeys(window, ...keys) {
   }
 }
 
+// /proc/PID/stat: "PID (NAME) STATE PPID ...".
+function processStat(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const close = stat.lastIndexOf(')');
+    const [state, parent] = stat.slice(close + 2).split(' ');
+    return { name: stat.slice(stat.indexOf('(') + 1, close), state, parent: Number(parent) };
+  } catch {
+    return null; // gone
+  }
+}
+
+function childProcesses(parent) {
+  return readdirSync('/proc').filter((entry) => /^\d+$/.test(entry))
+    .map((entry) => ({ pid: Number(entry), ...processStat(entry) }))
+    .filter((process) => process.parent === parent);
+}
+
+// An ended process waiting to be reaped does not count.
+function isRunning(pid) {
+  const stat = processStat(pid);
+  return stat !== null && stat.state !== 'Z' && stat.state !== 'X';
+}
+
 function assertNotBlank(summary, label) {
   assert.ok(summary.colours > 20, `${label}: only ${summary.colours} colours`);
   assert.ok(summary.dominantShare < 0.98, `${label}: ${summary.dominantShare} of the pixels share one colour`);
+}
+
+// The transfer row as the page renders it during a run (status, bar, current file), measured
+// in a screenshot while a third of the run is done.
+async function assertProgressBarDrawn(driver, scheme, trackColour) {
+  await driver.execute(`
+    const row = document.createElement('div');
+    row.className = 'row';
+    row.id = 'transfer-row';
+    row.innerHTML = '<p>Uploading a.txt...</p><progress value="33.3" max="100"></progress><p>Current file: a.txt</p>';
+    document.querySelectorAll('#root .row')[2].after(row);  // below "Select Folder", where a run shows it
+    return null;`);
+  try {
+    const bar = await drawnProgressBar(driver);
+    assert.equal(bar.box.height, barHeight, `${scheme}: the bar's box`);
+    for (const part of ['value', 'track']) {
+      assert.ok(Math.abs(bar[part].rows - barHeight) < 1, `${scheme}: the ${part} is drawn ${bar[part].rows} rows high`);
+    }
+    assert.deepEqual(bar.value.colour, barColour, `${scheme}: the value's colour`);
+    assert.ok(bar.track.colour.every((value, i) => Math.abs(value - trackColour[i]) <= 1),
+      `${scheme}: the track's colour ${bar.track.colour}`);
+  } finally {
+    await driver.execute("document.getElementById('transfer-row').remove(); return null;");
+  }
 }
 
 describe('the window in the light scheme', () => {
@@ -107,12 +158,51 @@ describe('the window in the light scheme', () => {
     await driver?.quit();
   });
 
-  test('shows the embedded page in the 800 by 600 window titled Orvessa', async () => {
+  test('shows the embedded page at the configured 800 by 600 below the menu bar, in a window titled Orvessa', async () => {
     assert.equal(await driver.url(), 'app://localhost/index.html');
+    assert.deepEqual(await driver.execute('return [window.innerWidth, window.innerHeight]'), [800, 600]);
+    // The window's own size queries answer the page's area as inner, the whole window as outer.
+    assert.deepEqual(await driver.invoke('plugin:window|inner_size'), { value: { width: 800, height: 600 } });
     const rect = await driver.windowRect();
-    assert.deepEqual([rect.width, rect.height], [800, 600]);
+    const menuBar = rect.height - 600;
+    assert.equal(rect.width, 800);
+    assert.ok(menuBar > 0, `the window grows by the menu bar: ${rect.height}`);
+    const outer = (await driver.invoke('plugin:window|outer_size')).value;
+    assert.deepEqual([outer.width, outer.height - menuBar], [800, 600]);
+    const inner = (await driver.invoke('plugin:window|inner_position')).value;
+    const origin = (await driver.invoke('plugin:window|outer_position')).value;
+    assert.deepEqual([inner.x - origin.x, inner.y - origin.y], [0, menuBar], 'the page starts below the menu bar');
     assert.ok(driver.applicationPid(), 'the application process was not found');
     assert.equal(visibleWindows('^Orvessa$').length, 1, 'one visible X window titled "Orvessa"');
+  });
+
+  test('shows the page\'s alert in the shell\'s dialog titled Orvessa, its whole text copied, and goes on once it is closed', async () => {
+    const text = `Line one ${randomBytes(8).toString('hex')}\n\nand a second paragraph.`;
+    await driver.execute(
+      'window.__alerted = "open"; setTimeout(() => { alert(arguments[0]); window.__alerted = "closed"; }, 0); return null;',
+      [text],
+    );
+    const pid = driver.applicationPid();
+    const dialog = await findDialogOver(pid, 'Orvessa');
+    assert.equal(xdotool('getwindowname', dialog), 'Orvessa');
+    assert.equal(await copyDialogText(dialog), text);
+    await answerDialog(pid, 'Orvessa', dialog, 'Return');
+    assert.equal(await driver.execute('return window.__alerted'), 'closed');
+  });
+
+  test('answers the page\'s confirm true from its OK button and false when it is closed', async () => {
+    const pid = driver.applicationPid();
+    for (const [key, expected] of [['Return', true], ['Escape', false]]) {
+      const question = `Go on? ${randomBytes(4).toString('hex')}`;
+      await driver.execute(
+        'window.__answer = "open"; setTimeout(() => { window.__answer = confirm(arguments[0]); }, 0); return null;',
+        [question],
+      );
+      const dialog = await findDialogOver(pid, 'Orvessa');
+      assert.equal(await copyDialogText(dialog), question);
+      await answerDialog(pid, 'Orvessa', dialog, key);
+      assert.equal(await driver.execute('return window.__answer'), expected, key);
+    }
   });
 
   test('has a menu bar whose product menu opens "About Orvessa"', async () => {
@@ -200,6 +290,10 @@ describe('the window in the light scheme', () => {
     assertNotBlank(summary, 'light screenshot');
     assert.ok(summary.meanLuminance > 180, `light screenshot has mean luminance ${summary.meanLuminance}`);
   });
+
+  test('draws the progress bar 20 pixels high, track and value', async () => {
+    await assertProgressBarDrawn(driver, 'light', [0xe8, 0xe8, 0xe8]);
+  });
 });
 
 describe('the window in the dark scheme', () => {
@@ -224,11 +318,24 @@ describe('the window in the dark scheme', () => {
     assert.ok(summary.meanLuminance < 90, `dark screenshot has mean luminance ${summary.meanLuminance}`);
   });
 
-  test('quits on Control+Q from the menu and the process ends', async () => {
-    assert.ok(driver.applicationPid(), 'the application process was not found');
+  test('draws the progress bar 20 pixels high, track and value', async () => {
+    // #0f0f0f98, as on the buttons, over the page's #2f2f2f
+    await assertProgressBarDrawn(driver, 'dark', [28, 28, 28]);
+  });
+
+  test('quits on Control+Q from the menu and the process ends, WebKit\'s helpers before it', async () => {
+    const pid = driver.applicationPid();
+    assert.ok(pid, 'the application process was not found');
+    const helpers = childProcesses(pid).filter(({ name }) => name.startsWith('WebKit') || name === 'bwrap');
+    assert.ok(helpers.some(({ name }) => name.startsWith('WebKitNetwork')), JSON.stringify(helpers));
     const [window] = visibleWindows('^Orvessa$');
     await pressKeys(window, 'ctrl+q');
-    await waitUntil(() => driver.applicationPid() === null, 'the application to end');
+    // Looked at the moment the program has ended, before anyone reaps it.
+    const deadline = Date.now() + 10000;
+    while (isRunning(pid) && Date.now() < deadline) await pause(2);
+    assert.equal(isRunning(pid), false, 'the application did not end');
+    assert.deepEqual(helpers.filter(({ pid: helper }) => isRunning(helper)), [], 'helpers outlived the program');
+    await waitUntil(() => driver.applicationPid() === null, 'the application to be gone');
     assert.equal(visibleWindows('^Orvessa$').length, 0);
   });
 });

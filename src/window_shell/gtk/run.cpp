@@ -1,5 +1,7 @@
 #include "window_shell/platform.h"
 
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -9,12 +11,16 @@
 #include "window_shell/gtk/asset_scheme.h"
 #include "window_shell/gtk/automation.h"
 #include "window_shell/gtk/dialogs.h"
+#include "window_shell/gtk/helper_processes.h"
 #include "window_shell/gtk/link_opener.h"
 #include "window_shell/gtk/shell_services_gtk.h"
 #include "window_shell/gtk/window.h"
 
 namespace orvessa {
 namespace {
+
+// A helper that has not ended by then is left to end on its own.
+constexpr std::chrono::milliseconds helper_end_limit{2000};
 
 struct RunState {
   std::vector<std::unique_ptr<ShellWindow>> windows;
@@ -23,14 +29,19 @@ struct RunState {
 
 void on_window_destroyed(GtkWidget*, gpointer data) {
   auto* state = static_cast<RunState*>(data);
-  if (--state->open_windows == 0) gtk_main_quit();
+  // Windows destroyed after the loop, at the end of the run, have no loop to end.
+  if (--state->open_windows == 0 && gtk_main_level() > 0) gtk_main_quit();
 }
 
 // window.close() in the page, or the automation session ending, closes the window.
 void on_view_close(WebKitWebView*, gpointer data) { gtk_widget_destroy(GTK_WIDGET(static_cast<GtkWindow*>(data))); }
 
+// The start-up benchmark times start to this line, which no teardown after it can stretch.
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
-  if (event == WEBKIT_LOAD_FINISHED) gtk_main_quit();
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  std::fputs("page loaded\n", stdout);
+  std::fflush(stdout);
+  gtk_main_quit();
 }
 
 void set_default_icon(const ApplicationContext& context) {
@@ -49,6 +60,15 @@ WebKitWebContext* make_web_context(const ShellApp& app) {
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_asset_scheme(context, *app.context.assets);
   return context;
+}
+
+// Tears down what the run made, the windows with their web views and then the web context, and
+// waits for WebKit's helper processes to end with them, so none outlives the program.
+void end_run(RunState& state, WebKitWebContext* web_context) {
+  for (const auto& window : state.windows)
+    if (window->window != nullptr) gtk_widget_destroy(GTK_WIDGET(window->window));
+  g_object_unref(web_context);
+  wait_for_helper_processes(helper_end_limit);
 }
 
 }  // namespace
@@ -92,9 +112,9 @@ Status run_application(ShellApp& app, const RunOptions& options) {
 
   if (state.open_windows > 0) gtk_main();
 
+  end_run(state, web_context);
   app.services = nullptr;
   app.context.assets->release();
-  g_object_unref(web_context);
   return Done{};
 }
 

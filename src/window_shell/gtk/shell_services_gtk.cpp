@@ -1,6 +1,7 @@
 #include "window_shell/gtk/shell_services_gtk.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace orvessa {
@@ -22,6 +23,21 @@ std::string current_theme() {
   if (const char* forced = g_getenv("GTK_THEME"); forced != nullptr && std::strstr(forced, ":dark") != nullptr)
     dark = true;
   return dark ? "dark" : "light";
+}
+
+// The web view's area in screen coordinates; the configured size at the window's position until
+// the view has been laid out.
+GdkRectangle page_area(const ShellWindow& shell_window) {
+  GtkWidget* view = GTK_WIDGET(shell_window.view);
+  GdkRectangle area{0, 0, static_cast<int>(std::lround(shell_window.config.width)),
+                    static_cast<int>(std::lround(shell_window.config.height))};
+  gtk_window_get_position(shell_window.window, &area.x, &area.y);
+  GdkWindow* view_window = gtk_widget_get_window(view);
+  if (view_window == nullptr || !gtk_widget_get_mapped(view)) return area;
+  area.width = gtk_widget_get_allocated_width(view);
+  area.height = gtk_widget_get_allocated_height(view);
+  gdk_window_get_origin(view_window, &area.x, &area.y);
+  return area;
 }
 
 }  // namespace
@@ -53,16 +69,19 @@ std::optional<WindowState> GtkShellServices::window_state(std::string_view label
   state.label = shell_window->label;
   const char* title = gtk_window_get_title(window);
   state.title = title != nullptr ? title : "";
+  // Inner is the page's area, the web view below the menu bar; outer is the whole window with
+  // its menu bar and frame.
   int width = 0;
   int height = 0;
   gtk_window_get_size(window, &width, &height);
-  state.inner_size = {physical(width, scale), physical(height, scale)};
-  state.outer_size = state.inner_size;
+  state.outer_size = {physical(width, scale), physical(height, scale)};
   int x = 0;
   int y = 0;
   gtk_window_get_position(window, &x, &y);
-  state.inner_position = {x * scale, y * scale};
-  state.outer_position = state.inner_position;
+  state.outer_position = {x * scale, y * scale};
+  const auto view_area = page_area(*shell_window);
+  state.inner_size = {physical(view_area.width, scale), physical(view_area.height, scale)};
+  state.inner_position = {view_area.x * scale, view_area.y * scale};
   if (GdkWindow* gdk_window = gtk_widget_get_window(widget)) {
     GdkRectangle frame{};
     gdk_window_get_frame_extents(gdk_window, &frame);

@@ -4,6 +4,7 @@
 
 #include "window_shell/app_origin.h"
 #include "window_shell/gtk/app_menu.h"
+#include "window_shell/gtk/script_dialogs.h"
 
 namespace orvessa {
 namespace {
@@ -26,9 +27,12 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return TRUE;
 }
 
-// The record outlives its GtkWindow: later queries must see that the window is gone.
+// The record outlives its GtkWindow: later queries must see that the window is gone. The page's
+// process is ended with the window: the page keeps nothing of its own to save (remembered values
+// live in the credential store), and a web process left to end by itself takes up to seconds.
 void on_destroy(GtkWidget*, gpointer data) {
   auto* window = static_cast<ShellWindow*>(data);
+  if (window->view != nullptr) webkit_web_view_terminate_web_process(window->view);
   window->window = nullptr;
   window->view = nullptr;
 }
@@ -49,28 +53,33 @@ void on_realize(GtkWidget* widget, gpointer data) {
   gdk_window_set_functions(gtk_widget_get_window(widget), static_cast<GdkWMFunction>(functions));
 }
 
-void apply_geometry(GtkWindow* window, const WindowConfig& config) {
-  gtk_window_set_default_size(window, pixels(config.width), pixels(config.height));
+// The configured sizes are the page's: the menu bar above the web view is added to the window's
+// height, so the view gets exactly the configured area, at start and at the size limits.
+void apply_geometry(GtkWindow* window, const WindowConfig& config, int menu_bar_height) {
+  gtk_window_set_default_size(window, pixels(config.width), pixels(config.height) + menu_bar_height);
   GdkGeometry hints{};
   int mask = 0;
   if (config.minWidth || config.minHeight) {
     hints.min_width = pixels(config.minWidth.value_or(0));
-    hints.min_height = pixels(config.minHeight.value_or(0));
+    hints.min_height = pixels(config.minHeight.value_or(0)) + menu_bar_height;
     mask |= GDK_HINT_MIN_SIZE;
   }
   if (config.maxWidth || config.maxHeight) {
     hints.max_width = pixels(config.maxWidth.value_or(G_MAXSHORT));
-    hints.max_height = pixels(config.maxHeight.value_or(G_MAXSHORT));
+    hints.max_height = config.maxHeight ? pixels(*config.maxHeight) + menu_bar_height : G_MAXSHORT;
     mask |= GDK_HINT_MAX_SIZE;
   }
   if (mask != 0) gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
+}
+
+void apply_position(GtkWindow* window, const WindowConfig& config) {
   gtk_window_set_position(window, config.center ? GTK_WIN_POS_CENTER : GTK_WIN_POS_NONE);
   if (config.x && config.y) gtk_window_move(window, pixels(*config.x), pixels(*config.y));
 }
 
 void apply_window_properties(GtkWindow* window, const WindowConfig& config) {
   gtk_window_set_title(window, config.title.c_str());
-  apply_geometry(window, config);
+  apply_position(window, config);
   gtk_window_set_resizable(window, config.resizable ? TRUE : FALSE);
   gtk_window_set_deletable(window, config.closable ? TRUE : FALSE);
   gtk_window_set_decorated(window, config.decorations ? TRUE : FALSE);
@@ -130,11 +139,19 @@ std::unique_ptr<ShellWindow> create_shell_window(ShellApp& app, WebKitWebContext
   shell_window->bridge = BridgeEndpoint{&app, view, config.label};
   attach_command_bridge(webkit_web_view_get_user_content_manager(view), &shell_window->bridge);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  show_script_dialogs_natively(view, app.context.configuration.product_name);
 
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_box_pack_start(GTK_BOX(box), build_menu_bar(app.menu, *shell_window), FALSE, FALSE, 0);
+  GtkWidget* menu_bar = build_menu_bar(app.menu, *shell_window);
+  gtk_box_pack_start(GTK_BOX(box), menu_bar, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window), box);
+  // Measured once it sits in the window, where the theme's style applies to it, with its items
+  // shown (hidden ones take no room).
+  gtk_widget_show_all(menu_bar);
+  int menu_bar_height = 0;
+  gtk_widget_get_preferred_height(menu_bar, nullptr, &menu_bar_height);
+  apply_geometry(window, config, menu_bar_height);
 
   g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), shell_window.get());
   g_signal_connect(window, "realize", G_CALLBACK(on_realize), shell_window.get());

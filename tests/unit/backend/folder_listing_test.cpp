@@ -133,7 +133,10 @@ TEST(ReadDirectory, FailuresAnswerTheSystemTextAndPrintNothing) {
   std::vector<Case> cases = {{"", "No such file or directory (os error 2)"},
                              {folder.str() + "/missing", "No such file or directory (os error 2)"},
                              {file, "Not a directory (os error 20)"},
-                             {file + "/", "Not a directory (os error 20)"}};
+                             {file + "/", "Not a directory (os error 20)"},
+                             // a NUL would cut the path short: it is refused, never truncated
+                             {folder.str() + std::string(1, '\0') + "/plain", "Invalid argument (os error 22)"},
+                             {std::string(1, '\0'), "Invalid argument (os error 22)"}};
   if (geteuid() != 0) cases.push_back({locked, "Permission denied (os error 13)"});
   for (const auto& c : cases) {
     CapturedStdout out;
@@ -159,12 +162,23 @@ TEST(ReadDirectory, CommandAnswersTheCompactArray) {
   EXPECT_FALSE(reply->is_error);
   EXPECT_EQ(reply->text, "[{\"name\":\"q\\\"uote\",\"path\":\"" + folder.str() + "/q\\\"uote\",\"is_file\":true,\"modified\":42}]");
 
-  auto missing = testing::make_call("read_directory", {{"path", ""}});
-  ASSERT_TRUE(dispatch_command(missing.call, services));
-  const auto error = missing.log->wait_first(std::chrono::milliseconds(0));
-  ASSERT_TRUE(error.has_value());
-  EXPECT_TRUE(error->is_error);
-  EXPECT_EQ(error->text, "No such file or directory (os error 2)");
+  struct Refused {
+    std::string path;
+    const char* error;
+  };
+  // The page's "\u0000" reaches the command as a NUL inside the path: the folder before it is not listed.
+  const Refused refused[] = {{"", "No such file or directory (os error 2)"},
+                             {folder.str() + std::string(1, '\0') + "x", "Invalid argument (os error 22)"}};
+  for (const auto& [argument, expected] : refused) {
+    CapturedStdout out;
+    auto missing = testing::make_call("read_directory", {{"path", argument}});
+    ASSERT_TRUE(dispatch_command(missing.call, services));
+    const auto error = missing.log->wait_first(std::chrono::milliseconds(0));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->is_error);
+    EXPECT_EQ(error->text, expected);
+    EXPECT_EQ(out.text(), "");
+  }
 }
 
 }  // namespace
