@@ -2,21 +2,21 @@
 // small static page from a custom scheme, prints "page loaded" once it has, and quits. With
 // "--sandbox" the web process sandbox is on, as in the application, so the two differ only by the
 // shell's own work.
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
-
 #include <cstdio>
 #include <cstring>
 
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
 namespace {
 
-constexpr char page[] =
+constexpr char kPage[] =
     "<!doctype html><html lang=\"en\"><head><meta charset=\"UTF-8\"><title>bare</title></head>"
     "<body><h1>Bare window</h1><p>A static page from a custom scheme.</p></body></html>";
 
 void serve(WebKitURISchemeRequest* request, gpointer) {
-  GInputStream* stream = g_memory_input_stream_new_from_data(page, static_cast<gssize>(std::strlen(page)), nullptr);
-  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(std::strlen(page)), "text/html");
+  GInputStream* stream = g_memory_input_stream_new_from_data(kPage, static_cast<gssize>(std::strlen(kPage)), nullptr);
+  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(std::strlen(kPage)), "text/html");
   g_object_unref(stream);
 }
 

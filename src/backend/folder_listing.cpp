@@ -1,10 +1,11 @@
 #include "backend/folder_listing.h"
 
+#include <dirent.h>
+
 #include <cerrno>
 #include <cstring>
 #include <memory>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include "backend/argument_reader.h"
@@ -51,8 +52,8 @@ Result<std::vector<FileEntry>> read_directory(std::string_view path) {
     struct stat status {};
     if (lstat(joined.c_str(), &status) != 0) return fail(os_error_text(errno));
 
-    entries.push_back(FileEntry{to_valid_utf8(name), to_valid_utf8(joined), S_ISREG(status.st_mode),
-                                modified_whole_seconds(status)});
+    entries.push_back(
+        FileEntry{to_valid_utf8(name), to_valid_utf8(joined), S_ISREG(status.st_mode), modified_whole_seconds(status)});
   }
   dir.reset();
   print_line("Read directory: " + std::to_string(entries.size()) + " entries found");

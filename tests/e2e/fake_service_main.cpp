@@ -14,24 +14,24 @@
 //                                 another program had uploaded the blob of pin `blob_of`; answers the cid
 //   quit                          ends the program (so does the end of input)
 // It prints "ready" once both hosts listen.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
-#include <cstdint>
 #include <exception>
-#include <stdexcept>
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <nlohmann/json.hpp>
+#include <sys/socket.h>
 
 #include "support/fake_pinning_service.h"
 

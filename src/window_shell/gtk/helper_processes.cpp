@@ -1,5 +1,6 @@
 #include "window_shell/gtk/helper_processes.h"
 
+#include <glib.h>
 #include <unistd.h>
 
 #include <array>
@@ -10,8 +11,6 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-
-#include <glib.h>
 
 namespace orvessa {
 namespace {
@@ -29,8 +28,7 @@ bool is_helper_name(std::string_view name) {
 bool is_live_helper_child(const std::string& stat, pid_t parent) {
   const auto open = stat.find('(');
   const auto close = stat.rfind(')');
-  if (open == std::string::npos || close == std::string::npos || close < open || close + 4 >= stat.size())
-    return false;
+  if (open == std::string::npos || close == std::string::npos || close < open || close + 4 >= stat.size()) return false;
   const char state = stat[close + 2];
   if (state == 'Z' || state == 'X') return false;  // ended, waiting to be reaped
   pid_t parent_of = 0;

@@ -1,5 +1,3 @@
-#include "window_shell/platform.h"
-
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -15,12 +13,13 @@
 #include "window_shell/gtk/link_opener.h"
 #include "window_shell/gtk/shell_services_gtk.h"
 #include "window_shell/gtk/window.h"
+#include "window_shell/platform.h"
 
 namespace orvessa {
 namespace {
 
 // A helper that has not ended by then is left to end on its own.
-constexpr std::chrono::milliseconds helper_end_limit{2000};
+constexpr std::chrono::milliseconds kHelperEndLimit{2000};
 
 struct RunState {
   std::vector<std::unique_ptr<ShellWindow>> windows;
@@ -68,7 +67,7 @@ void end_run(RunState& state, WebKitWebContext* web_context) {
   for (const auto& window : state.windows)
     if (window->window != nullptr) gtk_widget_destroy(GTK_WIDGET(window->window));
   g_object_unref(web_context);
-  wait_for_helper_processes(helper_end_limit);
+  wait_for_helper_processes(kHelperEndLimit);
 }
 
 }  // namespace
@@ -97,8 +96,8 @@ Status run_application(ShellApp& app, const RunOptions& options) {
 
   for (const auto& config : app.context.configuration.app.windows) {
     if (!config.create) continue;
-    auto window = create_shell_window(app, web_context, config,
-                                      WindowOptions{options.automation && automation.view == nullptr});
+    auto window =
+        create_shell_window(app, web_context, config, WindowOptions{options.automation && automation.view == nullptr});
     if (options.automation && automation.view == nullptr) automation.view = window->view;
     g_signal_connect(window->view, "close", G_CALLBACK(on_view_close), window->window);
     g_signal_connect(window->window, "destroy", G_CALLBACK(on_window_destroyed), &state);

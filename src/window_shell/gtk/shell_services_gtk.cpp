@@ -108,8 +108,10 @@ std::optional<WindowState> GtkShellServices::window_state(std::string_view label
 Status GtkShellServices::toggle_maximize(std::string_view label) {
   const ShellWindow* shell_window = find(label);
   if (shell_window == nullptr) return fail("window '" + std::string(label) + "' not found");
-  if (gtk_window_is_maximized(shell_window->window)) gtk_window_unmaximize(shell_window->window);
-  else gtk_window_maximize(shell_window->window);
+  if (gtk_window_is_maximized(shell_window->window))
+    gtk_window_unmaximize(shell_window->window);
+  else
+    gtk_window_maximize(shell_window->window);
   return Done{};
 }
 

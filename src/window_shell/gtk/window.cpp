@@ -121,8 +121,8 @@ WebKitWebView* make_view(WebKitWebContext* context, const WindowConfig& config, 
 
 }  // namespace
 
-std::unique_ptr<ShellWindow> create_shell_window(ShellApp& app, WebKitWebContext* context,
-                                                 const WindowConfig& config, const WindowOptions& options) {
+std::unique_ptr<ShellWindow> create_shell_window(ShellApp& app, WebKitWebContext* context, const WindowConfig& config,
+                                                 const WindowOptions& options) {
   auto shell_window = std::make_unique<ShellWindow>();
   shell_window->label = config.label;
   shell_window->config = config;

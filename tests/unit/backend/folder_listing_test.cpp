@@ -1,13 +1,13 @@
 #include "backend/folder_listing.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <map>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "core/task_runtime.h"
 #include "support/captured_stdout.h"
@@ -55,7 +55,7 @@ TEST(ReadDirectory, ListsEveryKindWithItsOwnStatus) {
   set_mtime(b, 1234567890, 999999999);  // the fraction is dropped
   set_mtime(folder.str() + "/sub", 1600000000, 500);
   set_mtime(link, 1500000000, 0);  // the link's own time, not its target's
-  set_mtime(fifo, -86400, 0);  // before 1970
+  set_mtime(fifo, -86400, 0);      // before 1970
 
   CapturedStdout out;
   const auto entries = read_directory(folder.str());
@@ -67,8 +67,11 @@ TEST(ReadDirectory, ListsEveryKindWithItsOwnStatus) {
     bool is_file;
     std::uint64_t modified;
   };
-  const Expected expected[] = {{"a.txt", true, 1700000000}, {"b.bin", true, 1234567890}, {"sub", false, 1600000000},
-                               {"link", false, 1500000000}, {"pipe", false, 0}};
+  const Expected expected[] = {{"a.txt", true, 1700000000},
+                               {"b.bin", true, 1234567890},
+                               {"sub", false, 1600000000},
+                               {"link", false, 1500000000},
+                               {"pipe", false, 0}};
   const auto named = by_name(entries.value());
   ASSERT_EQ(named.size(), 6u);
   for (const auto& e : expected) {
@@ -160,7 +163,8 @@ TEST(ReadDirectory, CommandAnswersTheCompactArray) {
   const auto reply = listed.log->wait_first(std::chrono::milliseconds(0));
   ASSERT_TRUE(reply.has_value());
   EXPECT_FALSE(reply->is_error);
-  EXPECT_EQ(reply->text, "[{\"name\":\"q\\\"uote\",\"path\":\"" + folder.str() + "/q\\\"uote\",\"is_file\":true,\"modified\":42}]");
+  EXPECT_EQ(reply->text,
+            "[{\"name\":\"q\\\"uote\",\"path\":\"" + folder.str() + "/q\\\"uote\",\"is_file\":true,\"modified\":42}]");
 
   struct Refused {
     std::string path;
