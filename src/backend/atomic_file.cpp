@@ -171,24 +171,37 @@ Status AtomicFileWriter::commit(std::int64_t modified_seconds) {
     const struct timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(modified_seconds), 0}};
     if (::futimens(fd_, times) != 0) error = errno;
   }
-  // Checked as late as possible: a save made while the file was written wins over it.
-  struct stat replaced {};
-  const bool replacing = error == 0 && ::lstat(target_.c_str(), &replaced) == 0;
-  if (replacing && S_ISREG(replaced.st_mode)) {
-    if (saved_after(replaced, modified_seconds)) {
-      discard();
-      return fail(changed_during_write_text(target_));
+  // Checked as late as possible: a save made while the file was written wins over it. A target
+  // that appears between the check and the rename is judged the same way on a second look, so a
+  // file that someone just created stays, and one that another download just wrote is replaced.
+  bool refused = false;
+  for (int look = 0; look < 2 && error == 0; ++look) {
+    struct stat replaced {};
+    const bool replacing = ::lstat(target_.c_str(), &replaced) == 0;
+    if (replacing && S_ISREG(replaced.st_mode)) {
+      if (saved_after(replaced, modified_seconds)) {
+        refused = true;
+        break;
+      }
+      error = take_over_mode(fd_, replaced);
+      if (error != 0) break;
     }
-    error = take_over_mode(fd_, replaced);
-  }
-  if (::close(std::exchange(fd_, -1)) != 0 && error == 0) error = errno;
-  if (error == 0) {
     error = replacing ? (::rename(temporary_.c_str(), target_.c_str()) == 0 ? 0 : errno)
                       : rename_into_free_place(temporary_, target_);
+    if (error != EEXIST || replacing) break;
+    refused = look == 1;  // a second newcomer in a row: leave it be
+    if (!refused) error = 0;
   }
-  if (error != 0) {
+  if (refused) {
+    discard();
+    return fail(changed_during_write_text(target_));
+  }
+  // The bytes were flushed before the rename, so a failing close after it loses nothing.
+  const bool renamed = error == 0;
+  ::close(std::exchange(fd_, -1));
+  if (!renamed) {
     ::unlink(temporary_.c_str());
-    return fail(error == EEXIST && !replacing ? changed_during_write_text(target_) : os_error_text(error));
+    return fail(os_error_text(error));
   }
   flush_folder(target_);
   return Done{};

@@ -19,8 +19,12 @@
 #if defined(__SANITIZE_THREAD__)
 // Debian ships cpp-httplib compiled without ThreadSanitizer: its synchronisation is invisible to
 // the sanitizer, so the memcpy/memcmp it calls would be reported as races between its own threads.
+// OpenSSL is uninstrumented too: a socket read inside it on a server thread is otherwise paired
+// with a later close of the same descriptor number, reused by a test's own file, as a race.
 // Our code stays fully checked.
-extern "C" const char* __tsan_default_suppressions() { return "called_from_lib:libcpp-httplib.so\n"; }
+extern "C" const char* __tsan_default_suppressions() {
+  return "called_from_lib:libcpp-httplib.so\ncalled_from_lib:libcrypto.so.3\n";
+}
 #endif
 
 namespace orvessa::testing {
