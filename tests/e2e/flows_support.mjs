@@ -241,6 +241,29 @@ export class App {
     await this.driver.request('POST', this.driver.sessionPath(`/element/${id}/value`), { text });
   }
 
+  async setToken(token) {
+    await this.type('Pinata JWT', token);
+    await this.click('Set JWT');
+    await this.waitForStatus((status) => status === 'JWT set successfully', 'the token to be set');
+  }
+
+  // The key as "Export Encryption Key" shows it, read from the dialog, which is then closed.
+  async exportedKey() {
+    await this.click('Export Encryption Key');
+    const text = await this.alertText();
+    await this.acceptAlert();
+    const match = /^Your encryption key:\n([0-9a-f]{64})\n/.exec(text);
+    if (!match) throw new Error(`no key in the exported text: ${JSON.stringify(text)}`);
+    return match[1];
+  }
+
+  async importKey(key) {
+    await this.click('Import Encryption Key');
+    await this.type('Enter your encryption key', key);
+    await this.click('Import Key');
+    await this.waitForStatus((status) => status === 'Encryption key imported successfully', 'the import');
+  }
+
   // What the page shows below the folder buttons and in the fields.
   view() {
     return this.driver.execute(`

@@ -10,16 +10,11 @@ import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync, rmSyn
 import { randomBytes } from 'node:crypto';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { App, Device, FakeService } from './flows_support.mjs';
+import { App, Device, FakeService, flowSettings } from './flows_support.mjs';
 
-const binary = process.env.ORVESSA_TEST_BINARY;
-const fakeBinary = process.env.ORVESSA_FAKE_SERVICE;
-const fakePorts = process.env.ORVESSA_FAKE_PORTS;
+const { binary, fakeBinary, fakePorts } = flowSettings();
 const unlockBinary = process.env.ORVESSA_KEYRING_UNLOCK;
-if (!binary || !fakeBinary || !fakePorts || !unlockBinary) {
-  throw new Error('ORVESSA_TEST_BINARY, ORVESSA_FAKE_SERVICE, ORVESSA_FAKE_PORTS and ORVESSA_KEYRING_UNLOCK must be set');
-}
-if (!process.env.DISPLAY) throw new Error('run under a display (scripts/desktop-session.sh)');
+if (!unlockBinary) throw new Error('ORVESSA_KEYRING_UNLOCK must be set (see CMakeLists.txt)');
 
 const token = 'e2e-kept-key.' + randomBytes(6).toString('hex');
 const lockedText = 'The keyring is locked: unlock it so that the kept encryption key can be used, then sync again';
@@ -36,21 +31,6 @@ function folderWith(path, files) {
 // The login keyring's password is one line break, as the device made it.
 function unlockKeyring(device) {
   execFileSync(unlockBinary, [], { env: { ...process.env, ...device.env }, input: '\n' });
-}
-
-async function setToken(app) {
-  await app.type('Pinata JWT', token);
-  await app.click('Set JWT');
-  await app.waitForStatus((status) => status === 'JWT set successfully', 'the token to be set');
-}
-
-async function exportedKey(app) {
-  await app.click('Export Encryption Key');
-  const text = await app.alertText();
-  await app.acceptAlert();
-  const key = text.split('\n')[1];
-  assert.match(key, /^[0-9a-f]{64}$/);
-  return key;
 }
 
 describe('the kept key with the keyring locked at start', () => {
@@ -80,12 +60,12 @@ describe('the kept key with the keyring locked at start', () => {
     // First run, keyring open: the first upload makes the key and keeps it.
     const before = folderWith(join(work, 'before'), originals);
     app = await App.open(binary, device);
-    await setToken(app);
+    await app.setToken(token);
     await app.chooseFolder(before);
     await app.waitForStatus((status) => status === 'Found 2 files', 'the first folder');
     await app.click('Start Sync');
     await app.waitForStatus((status) => status === 'Synchronization complete!', 'the first run');
-    const keptKey = await exportedKey(app);
+    const keptKey = await app.exportedKey();
     const pinnedBefore = await service.pins();
     assert.deepEqual(pinnedBefore.map((pin) => pin.name).sort(), Object.keys(originals).sort());
     await app.quit();
@@ -94,7 +74,7 @@ describe('the kept key with the keyring locked at start', () => {
     device.lockKeyring();
     app = await App.open(binary, device);
     assert.equal((await app.view()).jwt, '', 'the locked keyring gives no remembered token');
-    await setToken(app);  // the keyring cannot remember it; the backend holds it all the same
+    await app.setToken(token);  // the keyring cannot remember it; the backend holds it all the same
     const after = folderWith(join(work, 'after'), { 'new.txt': 'made while the keyring was locked\n' });
     await app.chooseFolder(after);
     await app.waitForStatus((status) => status === 'Found 1 files', 'the second folder');
@@ -120,7 +100,7 @@ describe('the kept key with the keyring locked at start', () => {
     unlockKeyring(device);
     await app.click('Start Sync');
     await app.waitForStatus((status) => status === 'Synchronization complete!', 'the run after unlocking');
-    assert.equal(await exportedKey(app), keptKey);
+    assert.equal(await app.exportedKey(), keptKey);
     assert.deepEqual(readdirSync(after).sort(), ['new.txt', ...Object.keys(originals)].sort());
     for (const [name, contents] of Object.entries(originals)) {
       assert.deepEqual(readFileSync(join(after, name)), contents, name);
@@ -131,7 +111,7 @@ describe('the kept key with the keyring locked at start', () => {
 
     // And the keyring still keeps that key: the next start holds it at once.
     app = await App.open(binary, device);
-    assert.equal(await exportedKey(app), keptKey);
+    assert.equal(await app.exportedKey(), keptKey);
   });
 });
 
@@ -140,7 +120,7 @@ describe('setting the token without a keyring', () => {
     const device = await Device.start('no-store', { secretService: false });
     const app = await App.open(binary, device);
     try {
-      await setToken(app);
+      await app.setToken(token);
       const view = await app.view();
       assert.equal(view.status, 'JWT set successfully');
       assert.equal(view.jwt, token);

@@ -9,19 +9,13 @@ import { randomBytes } from 'node:crypto';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { App, Device, FakeService } from './flows_support.mjs';
+import { App, Device, FakeService, flowSettings } from './flows_support.mjs';
 import { decodePng, imageSummary } from './webdriver.mjs';
 import { barColour, barHeight, drawnProgressBar } from './drawn_progress_bar.mjs';
 import { answerDialog, clipboardText, copyDialogText, findDialogOver, pressInDialog, windowsOf, xdotool }
   from './x11_dialogs.mjs';
 
-const binary = process.env.ORVESSA_TEST_BINARY;
-const fakeBinary = process.env.ORVESSA_FAKE_SERVICE;
-const fakePorts = process.env.ORVESSA_FAKE_PORTS;
-if (!binary || !fakeBinary || !fakePorts) {
-  throw new Error('ORVESSA_TEST_BINARY, ORVESSA_FAKE_SERVICE and ORVESSA_FAKE_PORTS must be set (see CMakeLists.txt)');
-}
-if (!process.env.DISPLAY) throw new Error('run under a display (scripts/desktop-session.sh)');
+const { binary, fakeBinary, fakePorts } = flowSettings();
 
 const appName = 'Orvessa';
 const token = 'e2e-token.' + randomBytes(6).toString('hex');
@@ -47,12 +41,6 @@ async function checkRunInProgress(app, verb, scheme) {
   assert.ok(summary.colours > 20 && summary.dominantShare < 0.98, `${scheme}: blank screenshot ${JSON.stringify(summary)}`);
   if (scheme === 'light') assert.ok(summary.meanLuminance > 180, `light: mean luminance ${summary.meanLuminance}`);
   else assert.ok(summary.meanLuminance < 90, `dark: mean luminance ${summary.meanLuminance}`);
-}
-
-async function setToken(app) {
-  await app.type('Pinata JWT', token);
-  await app.click('Set JWT');
-  await app.waitForStatus((status) => status === 'JWT set successfully', 'the token to be set');
 }
 
 describe('the key travels through the clipboard', () => {
@@ -94,7 +82,7 @@ describe('the key travels through the clipboard', () => {
 
   test('the first device syncs up, its run drawn in progress in the light scheme', async () => {
     appA = await App.open(binary, deviceA);
-    await setToken(appA);
+    await appA.setToken(token);
     await appA.chooseFolder(join(work, 'A'));
     await appA.waitForStatus((status) => status === 'Found 3 files', 'the folder listing');
     await service.command(`delay upload 2 ${slowTransfer}`);
@@ -126,7 +114,7 @@ describe('the key travels through the clipboard', () => {
 
   test('the second device takes the key pasted from the clipboard and syncs down, its run drawn in the dark scheme', async () => {
     appB = await App.open(binary, deviceB);
-    await setToken(appB);
+    await appB.setToken(token);
     await appB.click('Import Encryption Key');
     const field = await appB.element('//input[@placeholder="Enter your encryption key"]');
     await appB.driver.request('POST', appB.driver.sessionPath(`/element/${field}/click`), {});

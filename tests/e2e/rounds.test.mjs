@@ -122,22 +122,6 @@ async function openAndChoose(device, folder, { typeToken }) {
   return app;
 }
 
-async function exportKey(app) {
-  await app.click('Export Encryption Key');
-  const text = await app.alertText();
-  await app.acceptAlert();
-  const match = /^Your encryption key:\n([0-9a-f]{64})\n/.exec(text);
-  assert.ok(match, text);
-  return match[1];
-}
-
-async function importKey(app, key) {
-  await app.click('Import Encryption Key');
-  await app.type('Enter your encryption key', key);
-  await app.click('Import Key');
-  await app.waitForStatus((status) => status === 'Encryption key imported successfully', 'the import');
-}
-
 describe('sync rounds on two devices', () => {
   let service;
   let work;
@@ -185,9 +169,9 @@ describe('sync rounds on two devices', () => {
     // Round one: device A uploads its files, device B (key imported) downloads them.
     appA = await openAndChoose(deviceA, folderA, { typeToken: true });
     assert.deepEqual(await syncOnce(appA, service), { uploads: 3, downloads: 0 });
-    const key = await exportKey(appA);
+    const key = await appA.exportedKey();
     appB = await openAndChoose(deviceB, folderB, { typeToken: true });
-    await importKey(appB, key);
+    await appB.importKey(key);
     assert.deepEqual(await syncOnce(appB, service), { uploads: 0, downloads: 3 });
     for (const pin of await service.pins()) {
       assert.equal(pin.keyvalues.mtime, String(originalA[pin.name].mtime), `${pin.name}: the pin keeps the file's time`);
