@@ -1,0 +1,88 @@
+#include "backend/write_behind.h"
+
+#include <cstring>
+#include <system_error>
+
+#include <openssl/crypto.h>
+
+namespace orvessa {
+
+WriteBehind::WriteBehind(AtomicFileWriter& file, std::size_t buffer_size) : file_(file) {
+  buffers_[0].resize(buffer_size);
+  buffers_[1].resize(buffer_size);
+}
+
+WriteBehind::~WriteBehind() {
+  if (writer_) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    writer_->join();
+  }
+  for (auto& buffer : buffers_) OPENSSL_cleanse(buffer.data(), buffer.size());
+}
+
+void WriteBehind::write_loop() {
+  std::unique_lock<std::mutex> hold(lock_);
+  for (;;) {
+    changed_.wait(hold, [this] { return pending_ > 0 || stopping_; });
+    if (pending_ == 0) return;
+    // The buffer not being filled is this thread's until pending_ drops to 0.
+    const std::uint8_t* bytes = buffers_[1 - filling_].data();
+    const std::size_t count = pending_;
+    hold.unlock();
+    auto written = file_.write({bytes, count});
+    hold.lock();
+    if (!written && !failure_) failure_ = written.error();
+    pending_ = 0;
+    changed_.notify_all();
+  }
+}
+
+Status WriteBehind::wait_idle(std::unique_lock<std::mutex>& hold) {
+  changed_.wait(hold, [this] { return pending_ == 0; });
+  if (failure_) return fail(*failure_);
+  return Done{};
+}
+
+Status WriteBehind::write_here(std::size_t count) {
+  if (count == 0) return Done{};
+  auto written = file_.write({buffer(), count});
+  if (!written) return written.failure();
+  return Done{};
+}
+
+Status WriteBehind::hand_over(std::size_t count, std::size_t keep) {
+  if (!writer_) {
+    try {
+      writer_.emplace([this] { write_loop(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the write is made here, as without this class.
+      if (auto written = write_here(count); !written) return written;
+      std::memmove(buffer(), buffer() + count, keep);
+      return Done{};
+    }
+  }
+  std::unique_lock<std::mutex> hold(lock_);
+  if (auto idle = wait_idle(hold); !idle) return idle;
+  const std::size_t handed = filling_;
+  filling_ = 1 - filling_;
+  pending_ = count;
+  hold.unlock();
+  changed_.notify_all();
+  // The writer reads only the first `count` bytes of the handed buffer: its tail is still free.
+  std::memcpy(buffer(), buffers_[handed].data() + count, keep);
+  return Done{};
+}
+
+Status WriteBehind::finish(std::size_t count) {
+  if (writer_) {
+    std::unique_lock<std::mutex> hold(lock_);
+    if (auto idle = wait_idle(hold); !idle) return idle;
+  }
+  return write_here(count);
+}
+
+}  // namespace orvessa
