@@ -47,10 +47,12 @@ Status WriteBehind::wait_idle(std::unique_lock<std::mutex>& hold) {
   return Done{};
 }
 
+// Only while no write is under way in the other thread.
 Status WriteBehind::write_here(std::size_t count) {
-  if (count == 0) return Done{};
-  auto written = file_.write({buffer(), count});
-  if (!written) return written.failure();
+  if (!failure_ && count > 0) {
+    if (auto written = file_.write({buffer(), count}); !written) failure_ = written.error();
+  }
+  if (failure_) return fail(*failure_);
   return Done{};
 }
 
@@ -80,7 +82,7 @@ Status WriteBehind::hand_over(std::size_t count, std::size_t keep) {
 Status WriteBehind::finish(std::size_t count) {
   if (writer_) {
     std::unique_lock<std::mutex> hold(lock_);
-    if (auto idle = wait_idle(hold); !idle) return idle;
+    changed_.wait(hold, [this] { return pending_ == 0; });
   }
   return write_here(count);
 }
