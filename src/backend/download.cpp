@@ -53,7 +53,7 @@ class DecryptingSink final : public BlobSink {
       const auto piece = bytes.first(std::min(bytes.size(), kPieceLimit));
       bytes = bytes.subspan(piece.size());
       // Without a file the plaintext is only decrypted: it lands at the start each time.
-      std::uint8_t* out = writer_ ? writer_->buffer() + filled_ : unwritten_.data();
+      std::uint8_t* out = writer_ ? writer_->room(filled_, piece.size() + kBlobTagSize) : unwritten_.data();
       const auto opened = opener_.open(piece, out);
       if (!opened) {
         failure_ = opener_.finish().error();

@@ -1,5 +1,6 @@
 #include "backend/write_behind.h"
 
+#include <algorithm>
 #include <cstring>
 #include <system_error>
 
@@ -7,9 +8,12 @@
 
 namespace orvessa {
 
-WriteBehind::WriteBehind(AtomicFileWriter& file, std::size_t buffer_size) : file_(file) {
-  buffers_[0].resize(buffer_size);
-  buffers_[1].resize(buffer_size);
+WriteBehind::WriteBehind(AtomicFileWriter& file, std::size_t buffer_size)
+    : file_(file), buffer_size_(buffer_size), buffers_{LargeBuffer(buffer_size), LargeBuffer()} {}
+
+std::uint8_t* WriteBehind::room(std::size_t offset, std::size_t length) {
+  reach_[filling_] = std::max(reach_[filling_], offset + length);
+  return buffers_[filling_].data() + offset;
 }
 
 WriteBehind::~WriteBehind() {
@@ -21,7 +25,9 @@ WriteBehind::~WriteBehind() {
     changed_.notify_all();
     writer_->join();
   }
-  for (auto& buffer : buffers_) OPENSSL_cleanse(buffer.data(), buffer.size());
+  for (std::size_t i = 0; i < 2; ++i) {
+    if (reach_[i] > 0) OPENSSL_cleanse(buffers_[i].data(), reach_[i]);
+  }
 }
 
 void WriteBehind::write_loop() {
@@ -50,7 +56,7 @@ Status WriteBehind::wait_idle(std::unique_lock<std::mutex>& hold) {
 // Only while no write is under way in the other thread.
 Status WriteBehind::write_here(std::size_t count) {
   if (!failure_ && count > 0) {
-    if (auto written = file_.write({buffer(), count}); !written) failure_ = written.error();
+    if (auto written = file_.write({buffers_[filling_].data(), count}); !written) failure_ = written.error();
   }
   if (failure_) return fail(*failure_);
   return Done{};
@@ -58,12 +64,13 @@ Status WriteBehind::write_here(std::size_t count) {
 
 Status WriteBehind::hand_over(std::size_t count, std::size_t keep) {
   if (!writer_) {
+    if (buffers_[1].data() == nullptr) buffers_[1] = LargeBuffer(buffer_size_);
     try {
       writer_.emplace([this] { write_loop(); });
     } catch (const std::system_error&) {
       // No thread to be had: the write is made here, as without this class.
       if (auto written = write_here(count); !written) return written;
-      std::memmove(buffer(), buffer() + count, keep);
+      std::memmove(room(0, keep), buffers_[filling_].data() + count, keep);
       return Done{};
     }
   }
@@ -75,7 +82,7 @@ Status WriteBehind::hand_over(std::size_t count, std::size_t keep) {
   hold.unlock();
   changed_.notify_all();
   // The writer reads only the first `count` bytes of the handed buffer: its tail is still free.
-  std::memcpy(buffer(), buffers_[handed].data() + count, keep);
+  std::memcpy(room(0, keep), buffers_[handed].data() + count, keep);
   return Done{};
 }
 

@@ -30,7 +30,7 @@ void write_in_pieces(WriteBehind& behind, const std::string& bytes, std::size_t 
   std::size_t filled = 0;
   for (std::size_t done = 0; done < bytes.size();) {
     const std::size_t length = std::min(piece, bytes.size() - done);
-    std::memcpy(behind.buffer() + filled, bytes.data() + done, length);
+    std::memcpy(behind.room(filled, length), bytes.data() + done, length);
     done += length;
     filled += length;
     if (filled < threshold) continue;
@@ -72,6 +72,7 @@ TEST(WriteBehind, AFailedWriteFailsWhatFollowsWithItsText) {
   AtomicFileWriter closed;  // no file: each write fails
   WriteBehind behind(closed, kBuffer);
   const std::string text = os_error_text(EBADF);
+  std::memset(behind.room(0, 4096), 'x', 4096);
   const auto first = behind.hand_over(4096, 0);
   if (!first.ok()) {
     EXPECT_EQ(first.error(), text);
@@ -90,8 +91,9 @@ TEST(WriteBehind, AnAbandonedFileLeavesNothingBehind) {
     auto file = AtomicFileWriter::create(folder.str() + "/out.bin");
     ASSERT_TRUE(file.ok()) << file.error();
     WriteBehind behind(file.value(), kBuffer);
-    std::memset(behind.buffer(), 'x', kBuffer);
+    std::memset(behind.room(0, kBuffer), 'x', kBuffer);
     ASSERT_TRUE(behind.hand_over(kBuffer, 0).ok());
+    std::memset(behind.room(0, kBuffer / 2), 'y', kBuffer / 2);
     ASSERT_TRUE(behind.hand_over(kBuffer / 2, 0).ok());
     // Destroyed with a write perhaps still under way, then the file.
   }
