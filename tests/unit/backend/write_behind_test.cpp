@@ -46,12 +46,12 @@ TEST(WriteBehind, WritesEveryByteInOrderWhateverThePieces) {
     std::size_t size, piece, threshold;
   };
   const Case cases[] = {
-      {0, 1000, 32 * 1024},          // nothing at all
-      {5000, 1000, 32 * 1024},       // never handed over: all written by finish
-      {1 << 20, 16384, 32 * 1024},   // whole pages each time
-      {1 << 20, 7000, 32 * 1024},    // a tail kept every time
-      {(1 << 20) + 3, 4093, 40000},  // odd sizes throughout
-      {300 * 1024, 24 * 1024, 4096}, // a hand-over after every piece
+      {0, 1000, 32 * 1024},           // nothing at all
+      {5000, 1000, 32 * 1024},        // never handed over: all written by finish
+      {1 << 20, 16384, 32 * 1024},    // whole pages each time
+      {1 << 20, 7000, 32 * 1024},     // a tail kept every time
+      {(1 << 20) + 3, 4093, 40000},   // odd sizes throughout
+      {300 * 1024, 24 * 1024, 4096},  // a hand-over after every piece
   };
   for (const auto& c : cases) {
     testing::TempFolder folder;
