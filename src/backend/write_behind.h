@@ -12,7 +12,7 @@
 
 #include "backend/atomic_file.h"
 #include "backend/large_buffer.h"
-#include "backend/result.h"
+#include "core/result.h"
 
 namespace orvessa {
 
