@@ -120,6 +120,17 @@ function isRunning(pid) {
   return stat !== null && stat.state !== 'Z' && stat.state !== 'X';
 }
 
+// The first frame may not be painted yet when the page reports itself loaded: a blank picture is
+// taken again for a few seconds before it counts.
+async function paintedSummary(driver) {
+  const deadline = Date.now() + 5000;
+  for (;;) {
+    const summary = imageSummary(decodePng(await driver.screenshot()));
+    if (summary.colours > 20 || Date.now() > deadline) return summary;
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+}
+
 function assertNotBlank(summary, label) {
   assert.ok(summary.colours > 20, `${label}: only ${summary.colours} colours`);
   assert.ok(summary.dominantShare < 0.98, `${label}: ${summary.dominantShare} of the pixels share one colour`);
@@ -286,7 +297,7 @@ describe('the window in the light scheme', () => {
       "return [matchMedia('(prefers-color-scheme: dark)').matches, getComputedStyle(document.documentElement).backgroundColor]",
     );
     assert.deepEqual(colours, [false, 'rgb(246, 246, 246)']);
-    const summary = imageSummary(decodePng(await driver.screenshot()));
+    const summary = await paintedSummary(driver);
     assertNotBlank(summary, 'light screenshot');
     assert.ok(summary.meanLuminance > 180, `light screenshot has mean luminance ${summary.meanLuminance}`);
   });
@@ -313,7 +324,7 @@ describe('the window in the dark scheme', () => {
                getComputedStyle(button).color, getComputedStyle(button).backgroundColor]`,
     );
     assert.deepEqual(colours, [true, 'rgb(47, 47, 47)', 'rgb(255, 255, 255)', 'rgba(15, 15, 15, 0.596)']);
-    const summary = imageSummary(decodePng(await driver.screenshot()));
+    const summary = await paintedSummary(driver);
     assertNotBlank(summary, 'dark screenshot');
     assert.ok(summary.meanLuminance < 90, `dark screenshot has mean luminance ${summary.meanLuminance}`);
   });
