@@ -1,7 +1,5 @@
 #include "backend/sealing_buffer.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -31,11 +29,8 @@ Result<SealingBuffer> read_file_for_sealing(const UploadFile& file) {
     if (filled == capacity) {
       // Full: probe for more before growing, so a file of the expected size costs no copy.
       std::uint8_t probe[8192];
-      const ssize_t extra = ::read(file.fd(), probe, sizeof probe);
-      if (extra < 0) {
-        if (errno == EINTR) continue;
-        return fail(os_error_text(errno));
-      }
+      const ssize_t extra = file.read_some(probe, sizeof probe);
+      if (extra < 0) return fail(os_error_text(errno));
       if (extra == 0) break;
       const std::size_t grown = (capacity + sizeof probe) * 2;
       try {
@@ -50,11 +45,8 @@ Result<SealingBuffer> read_file_for_sealing(const UploadFile& file) {
       filled += static_cast<std::size_t>(extra);
       continue;
     }
-    const ssize_t count = ::read(file.fd(), buffer.memory.data() + kBlobNonceSize + filled, capacity - filled);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return fail(os_error_text(errno));
-    }
+    const ssize_t count = file.read_some(buffer.memory.data() + kBlobNonceSize + filled, capacity - filled);
+    if (count < 0) return fail(os_error_text(errno));
     if (count == 0) break;
     filled += static_cast<std::size_t>(count);
   }

@@ -1,7 +1,5 @@
 #include "backend/sealing_stream.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,14 +9,6 @@
 
 namespace orvessa {
 namespace {
-
-// One read, retried when interrupted; the count or -1 with errno set.
-ssize_t read_some(int fd, std::uint8_t* into, std::size_t room) {
-  for (;;) {
-    const ssize_t count = ::read(fd, into, room);
-    if (count >= 0 || errno != EINTR) return count;
-  }
-}
 
 std::size_t copy_part(std::span<const std::uint8_t> part, std::size_t& given, std::span<std::uint8_t> out) {
   const std::size_t length = std::min(out.size(), part.size() - given);
@@ -41,7 +31,7 @@ std::optional<std::size_t> FileSealingStream::refuse(std::string text) {
 // The last content byte was read: the file must end here and still be the version it was.
 bool FileSealingStream::end_of_contents() {
   std::uint8_t probe = 0;
-  const ssize_t extra = read_some(file_.fd(), &probe, 1);
+  const ssize_t extra = file_.read_some(&probe, 1);
   std::string failure;
   if (extra < 0) {
     failure = os_error_text(errno);
@@ -77,7 +67,7 @@ std::optional<std::size_t> FileSealingStream::read(std::span<std::uint8_t> out) 
           break;
         }
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(room.size(), contents_ - read_));
-        const ssize_t count = read_some(file_.fd(), room.data(), want);
+        const ssize_t count = file_.read_some(room.data(), want);
         if (count < 0) return refuse(os_error_text(errno));
         if (count == 0) return refuse(changed_while_read_text(file_.path()));  // shorter than announced
         const auto length = static_cast<std::size_t>(count);
@@ -101,7 +91,7 @@ Result<std::uint64_t> read_through(const UploadFile& file) {
   std::vector<std::uint8_t> chunk(std::size_t{1} << 20);
   std::uint64_t total = 0;
   for (;;) {
-    const ssize_t count = read_some(file.fd(), chunk.data(), chunk.size());
+    const ssize_t count = file.read_some(chunk.data(), chunk.size());
     if (count < 0) return fail(os_error_text(errno));
     if (count == 0) break;
     total += static_cast<std::uint64_t>(count);

@@ -41,6 +41,13 @@ UploadFile& UploadFile::operator=(UploadFile&& other) noexcept {
   return *this;
 }
 
+ssize_t UploadFile::read_some(std::uint8_t* into, std::size_t room) const {
+  for (;;) {
+    const ssize_t count = ::read(fd_, into, room);
+    if (count >= 0 || errno != EINTR) return count;
+  }
+}
+
 Status UploadFile::check_unchanged() const {
   struct stat now {};
   if (::fstat(fd_, &now) != 0) return fail(os_error_text(errno));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include "core/result.h"
 
@@ -27,6 +28,8 @@ class UploadFile {
   UploadFile& operator=(const UploadFile&) = delete;
 
   int fd() const { return fd_; }
+  // One read into `into`, retried when interrupted: the count (0 at the end), or -1 with errno set.
+  ssize_t read_some(std::uint8_t* into, std::size_t room) const;
   const std::string& path() const { return path_; }
   // A regular file that claims contents: its size is known in advance. Files under /proc claim 0
   // and still hold text, so a claimed 0 counts as unknown.
