@@ -5,7 +5,8 @@
 // are left out with a line in the developer log, while the other files sync.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync, statSync, utimesSync, rmSync } from 'node:fs';
+import { chmodSync, mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync, statSync, utimesSync, rmSync }
+  from 'node:fs';
 import { randomBytes } from 'node:crypto';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -203,8 +204,12 @@ describe('sync rounds on two devices', () => {
     const edited = join(folderB, 'notes.txt');
     writeFileSync(edited, 'first line\nsecond line, edited on B\n');
     utimesSync(edited, 1700000500, 1700000500);
+    // A's copy is private to its owner; the download that replaces it must keep it so.
+    const replaced = join(folderA, 'notes.txt');
+    chmodSync(replaced, 0o600);
     assert.deepEqual(await syncOnce(appB, service), { uploads: 1, downloads: 0 });
     assert.deepEqual(await syncOnce(appA, service), { uploads: 0, downloads: 1 });
+    assert.equal(statSync(replaced).mode & 0o777, 0o600, 'the replaced file keeps its permissions');
     assert.deepEqual(await syncOnce(appA, service), { uploads: 0, downloads: 0 });
     assert.deepEqual(await syncOnce(appB, service), { uploads: 0, downloads: 0 });
     const onA = snapshot(folderA);
