@@ -1,7 +1,8 @@
 #pragma once
-// A local file opened for upload, with what it was when opened: its size tells whether the blob's
-// length can be announced before the first byte is read, and its size and modification time at
-// the end of the read tell whether the contents read are one version of the file.
+// A local regular file opened for upload, with what it was when opened: its size tells whether
+// the blob's length can be announced before the first byte is read, and its state at the end of
+// the read (size, modification and change times, and the inode its path names) tells whether the
+// contents read are one version of the file.
 #include <cstdint>
 #include <string>
 
@@ -12,12 +13,18 @@
 
 namespace orvessa {
 
-// The answer when the file's size or modification time moved while it was read: nothing is pinned.
+// The answer when the file changed while it was read: nothing is pinned. Its prefix, up to the
+// path, is what tells the page that the file is left for the next run.
 std::string changed_while_read_text(const std::string& path);
+
+// The answer for a path that names something other than a regular file or a folder (a FIFO, a
+// device, a socket): nothing is read from it.
+std::string not_a_regular_file_text(const std::string& path);
 
 class UploadFile {
  public:
-  // Opens for reading and takes the file's state. Errors are the operating system's text.
+  // Opens for reading without waiting on what the path names, and takes the file's state. Errors:
+  // the operating system's text (a folder's is that of reading a folder), not_a_regular_file_text.
   static Result<UploadFile> open(const std::string& path);
 
   UploadFile() = default;
@@ -37,8 +44,9 @@ class UploadFile {
   std::uint64_t size_at_open() const { return at_open_.st_size > 0 ? static_cast<std::uint64_t>(at_open_.st_size) : 0; }
   const struct stat& state_at_open() const { return at_open_; }
 
-  // Fails with changed_while_read_text when the size or the modification time (to the
-  // nanosecond) differs from the opening, or with the operating system's text.
+  // Fails with changed_while_read_text when the size, the modification or change time (to the
+  // nanosecond), or the device and inode that the path names differ from the opening, or with
+  // the operating system's text (the path gone, for one).
   Status check_unchanged() const;
 
  private:

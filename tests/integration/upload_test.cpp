@@ -1,6 +1,8 @@
 // encrypt_and_upload through dispatch_command against the fake service.
 #include <fcntl.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -176,6 +178,26 @@ TEST_F(UploadFailure, AnswersTheFileAndKeyErrorsBeforeAnyRequest) {
     ASSERT_GE(text.size(), c.last_line.size() + 1);
     EXPECT_EQ(text.substr(text.size() - c.last_line.size() - 1), c.last_line + "\n") << text;
     EXPECT_EQ(text.find("Generated new encryption key"), std::string::npos);
+  }
+  EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(UploadFailure, RefusesWhatIsNotARegularFileWithoutWaitingOnIt) {
+  ASSERT_FALSE(backend.run("set_jwt", {{"jwt", service.token()}}).is_error);
+  // Listed as a file, then swapped for a named pipe with no writer before its upload.
+  ASSERT_TRUE(json::parse(backend.run("read_directory", {{"path", folder.str()}}).text)[0]["is_file"]);
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  for (const std::string& target : {path, std::string("/dev/null")}) {
+    const auto log = backend.start("encrypt_and_upload", {{"filePath", target}});
+    const auto reply = log->wait_first(std::chrono::seconds(10));
+    if (!reply) {
+      // Blocked in open(): a writer lets it go, so that the test can end.
+      ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+      FAIL() << target << " blocked the upload";
+    }
+    EXPECT_TRUE(reply->is_error) << target;
+    EXPECT_EQ(reply->text, "Not a regular file: " + target);
   }
   EXPECT_TRUE(service.requests().empty());
 }
