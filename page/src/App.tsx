@@ -10,6 +10,19 @@ const rememberedTokenKey = "pinata_jwt";
 const keyNotice =
   "Please keep this key safe and secure. You can import it on another device to synchronize files.";
 
+// The backend's answer for a file that changed during every read of an upload: the run leaves it
+// for the next one and goes on, since a file written all the time would otherwise stop every run.
+const changedWhileReadPrefix = "File changed while it was read: ";
+
+// The status at the end of a run, naming the files left for the next one.
+function completeStatus(leftForNextRun: string[]): string {
+  if (leftForNextRun.length === 0) {
+    return "Synchronization complete!";
+  }
+  const left = leftForNextRun.join(", ");
+  return "Synchronization complete, but files still being written were left for the next sync: " + left;
+}
+
 // A rejection's plain text: the bridge rethrows texts, anything else is shown as it prints.
 function errorText(error: unknown): string {
   if (typeof error === "string") {
@@ -106,6 +119,7 @@ export function App() {
       console.info("Files to download: " + plan.downloads.map((pin) => pin.name).join(", "));
       const total = plan.uploads.length + plan.downloads.length;
       let done = 0;
+      const leftForNextRun: string[] = [];
 
       if (plan.uploads.length === 0) {
         console.info("No files to upload");
@@ -113,7 +127,16 @@ export function App() {
       for (const entry of plan.uploads) {
         setCurrentFile(entry.name);
         setStatus("Uploading " + entry.name + "...");
-        await invoke("encrypt_and_upload", { filePath: entry.path });
+        try {
+          await invoke("encrypt_and_upload", { filePath: entry.path });
+        } catch (error) {
+          const text = errorText(error);
+          if (!text.startsWith(changedWhileReadPrefix)) {
+            throw error;
+          }
+          console.warn(text);
+          leftForNextRun.push(entry.name);
+        }
         done += 1;
         setProgress((done / total) * 100);
       }
@@ -129,7 +152,7 @@ export function App() {
         setProgress((done / total) * 100);
       }
 
-      setStatus("Synchronization complete!");
+      setStatus(completeStatus(leftForNextRun));
       setCurrentFile(null);
       setProgress(100);
     } catch (error) {

@@ -405,6 +405,32 @@ describe("a sync run", () => {
     expect(infoLines()).not.toContain("No files to download");
   });
 
+  it("leaves files still being written for the next sync and goes on with the others", async () => {
+    await mount();
+    await chooseFolder([]);
+    shell.answer("read_directory", [entry("busy.log", 5), entry("two", 5), entry("db", 5)]);
+    shell.answer("list_pinata_files", [pinned("remote.bin", 4)]);
+    const changed = (name: string) =>
+      `File changed while it was read: /home/u/docs/${name}; it will be uploaded at the next sync`;
+    shell.answer("encrypt_and_upload", rejection(changed("busy.log")), null, rejection(changed("db")));
+    shell.answer("download_and_decrypt_file", null);
+    await press("Start Sync");
+    expect(commands()).toEqual([
+      "read_directory",
+      "list_pinata_files",
+      "encrypt_and_upload",
+      "encrypt_and_upload",
+      "encrypt_and_upload",
+      "download_and_decrypt_file",
+    ]);
+    expect(statusLine()).toBe(
+      "Synchronization complete, but files still being written were left for the next sync: busy.log, db",
+    );
+    expect(progressRow()).toBeNull();
+    expect(warn.mock.calls).toEqual([[changed("busy.log")], [changed("db")]]);
+    expect(error).not.toHaveBeenCalled();
+  });
+
   it("a refused listing ends the run before any transfer", async () => {
     await mount();
     await chooseFolder([entry("a", 1)]);

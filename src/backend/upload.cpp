@@ -1,5 +1,8 @@
 #include "backend/upload.h"
 
+#include <chrono>
+#include <thread>
+
 #include <nlohmann/json.hpp>
 
 #include "backend/argument_reader.h"
@@ -67,6 +70,26 @@ Status upload_streamed(const Upload& upload) {
   return sent;
 }
 
+// One attempt: opens the file afresh, so its time, size and inode are those of the version read,
+// and sends the whole request; an attempt refused for a change pins nothing.
+Status upload_one_version(const PinningEndpoints& endpoints, const std::string& token,
+                          std::span<const std::uint8_t> key, RandomFill random, const std::string& file_path) {
+  auto file = UploadFile::open(file_path);
+  if (!file) return file.failure();
+  // Every path that could be opened as a file has a last component.
+  const std::string file_name(last_path_component(file_path).value_or(file_path));
+  // The time is taken before the first byte is read, so an edit saved during the read makes the
+  // file newer than its pin.
+  const Upload upload{endpoints,
+                      token,
+                      key,
+                      random,
+                      file.value(),
+                      file_name,
+                      upload_metadata_text(file_name, modified_whole_seconds(file.value().state_at_open()))};
+  return file.value().size_known() ? upload_streamed(upload) : upload_whole(upload);
+}
+
 }  // namespace
 
 std::string upload_metadata_text(const std::string& file_name, std::uint64_t modified_seconds) {
@@ -84,23 +107,15 @@ Status encrypt_and_upload(AppState& state, const PinningEndpoints& endpoints, co
   auto token = take_token(state);
   if (!token) return token.failure();
 
-  auto file = UploadFile::open(file_path);
-  if (!file) return file.failure();
-  // Every path that could be opened as a file has a last component.
-  const std::string file_name(last_path_component(file_path).value_or(file_path));
-  // The time is taken before the first byte is read, so an edit saved during the read makes the
-  // file newer than its pin.
-  const Upload upload{endpoints,
-                      token.value(),
-                      key.value(),
-                      random,
-                      file.value(),
-                      file_name,
-                      upload_metadata_text(file_name, modified_whole_seconds(file.value().state_at_open()))};
-  auto sent = file.value().size_known() ? upload_streamed(upload) : upload_whole(upload);
-  if (!sent) return sent.failure();
-
-  print_line("File uploaded successfully: " + file_name);
+  const std::string changed = changed_while_read_text(file_path);
+  for (int attempt = 1;; ++attempt) {
+    auto sent = upload_one_version(endpoints, token.value(), key.value(), random, file_path);
+    if (sent) break;
+    if (sent.error() != changed || attempt == kUploadReadAttempts) return sent.failure();
+    print_line("File changed while it was read, reading it again: " + file_path);
+    std::this_thread::sleep_for(kPauseBeforeReadingAgain);
+  }
+  print_line("File uploaded successfully: " + std::string(last_path_component(file_path).value_or(file_path)));
   return Done{};
 }
 

@@ -2,11 +2,14 @@
 // folders are in step, later runs move nothing on either device (counted in the service's own
 // request log), also across restarts, and both hold the same bytes with the same modification
 // times. Pins that can never be placed locally and a local file whose name is not valid UTF-8
-// are left out with a line in the developer log, while the other files sync.
+// are left out with a line in the developer log, and a file still being written is left for the
+// next run, while the other files sync.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { chmodSync, mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync, statSync, utimesSync, rmSync }
-  from 'node:fs';
+import {
+  appendFileSync, chmodSync, mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync, statSync, utimesSync,
+  rmSync,
+} from 'node:fs';
 import { randomBytes } from 'node:crypto';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -93,7 +96,7 @@ async function runEnd(app) {
     seen = await app.recorded();
     const started = seen.some((entry) => entry.status === 'Fetching file list from Pinata...');
     const last = seen.at(-1)?.status ?? '';
-    return started && (last === 'Synchronization complete!' || last.startsWith('Error: ')) && last;
+    return started && (last.startsWith('Synchronization complete') || last.startsWith('Error: ')) && last;
   }, 'the end of the run').catch((error) => {
     throw new Error(`${error.message}: ${JSON.stringify(seen)}`);
   });
@@ -278,16 +281,49 @@ describe('sync rounds on two devices', () => {
       'the upload to reach the service');
     writeFileSync(draft, saved);
     await service.command('release');
-    // The first draft is pinned under its own time, or, if the read was still going, not at all.
-    const end = await runEnd(appA);
-    assert.ok(end === 'Synchronization complete!' ||
-      end === `Error: File changed while it was read: ${draft}; it will be uploaded at the next sync`, end);
+    // The first draft is pinned under its own time, or, if the read was still going, it is read
+    // again and the saved draft is pinned under its time.
+    assert.equal(await runEnd(appA), 'Synchronization complete!');
+    const pinned = (await service.pins()).findLast((pin) => pin.name === 'draft.txt');
+    const savedWasPinned = pinned.keyvalues.mtime === String(mtimeSeconds(draft));
+    assert.ok(savedWasPinned || pinned.keyvalues.mtime === '1710000100', pinned.keyvalues.mtime);
 
-    assert.deepEqual(await syncOnce(appA, service), { uploads: 1, downloads: 0 });
+    assert.deepEqual(await syncOnce(appA, service), { uploads: savedWasPinned ? 0 : 1, downloads: 0 });
     assert.equal(readFileSync(draft, 'utf8'), saved);
     assert.deepEqual(await syncOnce(appA, service), { uploads: 0, downloads: 0 });
     assert.deepEqual(await syncOnce(appB, service), { uploads: 0, downloads: 1 });
     assert.equal(readFileSync(join(folderB, 'draft.txt'), 'utf8'), saved);
     assert.equal(mtimeSeconds(join(folderB, 'draft.txt')), mtimeSeconds(draft));
+  });
+
+  test('a file written all through a run is left for the next one; every other file syncs', async () => {
+    const fromB = join(folderB, 'from B.txt');
+    writeFileSync(fromB, 'written on B');
+    assert.deepEqual(await syncOnce(appB, service), { uploads: 1, downloads: 0 });
+
+    const busy = join(folderA, 'busy.log');
+    writeFileSync(busy, randomBytes(8 * 1024 * 1024));
+    writeFileSync(join(folderA, 'calm.txt'), 'saved once');
+    const appender = setInterval(() => appendFileSync(busy, `${Date.now()} a line of the log\n`), 3);
+    let end;
+    try {
+      await startRun(appA);
+      end = await runEnd(appA);
+    } finally {
+      clearInterval(appender);
+    }
+    assert.equal(end,
+      'Synchronization complete, but files still being written were left for the next sync: busy.log');
+    assert.equal(readFileSync(join(folderA, 'from B.txt'), 'utf8'), 'written on B');
+    const names = (await service.pins()).map((pin) => pin.name);
+    assert.ok(names.includes('calm.txt'), names.join(', '));
+    assert.ok(!names.includes('busy.log'), 'nothing of the busy file is pinned');
+
+    assert.deepEqual(await syncOnce(appB, service), { uploads: 0, downloads: 1 });
+    assert.equal(readFileSync(join(folderB, 'calm.txt'), 'utf8'), 'saved once');
+    // Once it is quiet, the next run takes it.
+    assert.deepEqual(await syncOnce(appA, service), { uploads: 1, downloads: 0 });
+    assert.deepEqual(await syncOnce(appB, service), { uploads: 0, downloads: 1 });
+    assert.deepEqual(readFileSync(join(folderB, 'busy.log')), readFileSync(busy));
   });
 });

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,7 +17,6 @@
 #include <sys/wait.h>
 
 #include "backend/blob.h"
-#include "backend/upload_file.h"
 #include "support/captured_stdout.h"
 #include "support/command_runner.h"
 #include "support/fake_pinning_service.h"
@@ -240,19 +240,35 @@ TEST_F(StreamedBody, AStalledUploadEndsWithTheTimeOutBehindThePrefixAndPinsNothi
   EXPECT_TRUE(service.pins().empty());
 }
 
-TEST(StreamingUpload, AFileThatChangesWhileItIsReadIsAbandonedAndNothingIsPinned) {
+TEST(StreamingUpload, AFileThatChangesWhileItIsReadIsReadAgainAndOnlyOneVersionIsPinned) {
+  // An earlier time, so that a change within the same clock tick still moves it.
+  const struct timespec kEarlier[2] = {{0, UTIME_NOW}, {1600000000, 0}};
+  const auto rewrite_at = [](const fs::path& path, std::streamoff offset) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(offset);
+    file << "edit";
+  };
   struct Case {
     std::string what;
-    void (*change)(const fs::path&);
+    std::function<void(const fs::path&)> change;
   };
   const Case cases[] = {
       {"grows", [](const fs::path& path) { std::ofstream(path, std::ios::app) << "more"; }},
       {"shrinks", [](const fs::path& path) { fs::resize_file(path, kMiB); }},
-      {"is rewritten in place",
-       [](const fs::path& path) {
-         std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-         file.seekp(static_cast<std::streamoff>(40 * kMiB));
-         file << "edit";
+      {"is rewritten in place", [&](const fs::path& path) { rewrite_at(path, 40 * kMiB); }},
+      {"is rewritten in place with its time put back",
+       [&](const fs::path& path) {
+         // As `touch -r` or `rsync --inplace -t` leave it: same size, same modification time.
+         rewrite_at(path, 0);
+         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), kEarlier, 0), 0);
+       }},
+      {"is replaced by a file of the same size and time",
+       [&](const fs::path& path) {
+         const fs::path saved = path.string() + ".saved";
+         fs::copy_file(path, saved);
+         rewrite_at(saved, 2 * kMiB);
+         ASSERT_EQ(::utimensat(AT_FDCWD, saved.c_str(), kEarlier, 0), 0);
+         fs::rename(saved, path);
        }},
   };
   for (const auto& c : cases) {
@@ -261,10 +277,9 @@ TEST(StreamingUpload, AFileThatChangesWhileItIsReadIsAbandonedAndNothingIsPinned
     TempFolder folder;
     const auto path = folder.path() / "growing.log";
     write_pattern_file(path, 48 * kMiB);
-    // An earlier time, so that a change within the same clock tick still moves it.
-    const struct timespec times[2] = {{0, UTIME_NOW}, {1600000000, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), kEarlier, 0), 0);
     ASSERT_FALSE(backend.run("set_jwt", {{"jwt", service.token()}}).is_error);
+    ASSERT_FALSE(backend.run("import_encryption_key", {{"keyHex", kKeyHex}}).is_error);
     Fault pause;
     pause.stall_after = kMiB;
     service.fail_next(Endpoint::upload, pause);
@@ -276,10 +291,17 @@ TEST(StreamingUpload, AFileThatChangesWhileItIsReadIsAbandonedAndNothingIsPinned
     service.release_waits();
     const auto reply = log->wait_first(std::chrono::seconds(60));
     ASSERT_TRUE(reply.has_value()) << c.what;
-    EXPECT_TRUE(reply->is_error) << c.what;
-    EXPECT_EQ(reply->text, changed_while_read_text(path.string())) << c.what;
-    EXPECT_EQ(out.text().find("Read file"), std::string::npos) << c.what << ": " << out.text();
-    EXPECT_TRUE(service.pins().empty()) << c.what;
+    EXPECT_FALSE(reply->is_error) << c.what << ": " << reply->text;
+    // The first read was refused before its tag; the second read is the whole new version.
+    const std::string text = out.text();
+    EXPECT_NE(text.find("File changed while it was read, reading it again: " + path.string() + "\n"), std::string::npos)
+        << c.what << ": " << text;
+    EXPECT_EQ(text.find("Read file"), text.rfind("Read file")) << c.what << ": " << text;
+    const auto pins = service.pins();
+    ASSERT_EQ(pins.size(), 1u) << c.what;
+    auto opened = open_blob(kKey, Bytes(pins[0].blob->begin(), pins[0].blob->end()));
+    ASSERT_TRUE(opened.ok()) << c.what;
+    EXPECT_TRUE(std::string(opened.value().begin(), opened.value().end()) == read_whole_file(path)) << c.what;
   }
 }
 

@@ -1,19 +1,18 @@
 // The modification time an upload records with its pin, through dispatch_command against the fake
 // service: taken from the open file before the read, answered back by the pin list, and a file
-// that changed while it was read is not pinned.
+// that changed during every read is not pinned.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 #include "backend/upload.h"
+#include "support/captured_stdout.h"
 #include "support/command_runner.h"
 #include "support/fake_pinning_service.h"
 #include "support/temp_folder.h"
@@ -22,6 +21,7 @@ namespace orvessa {
 namespace {
 
 using nlohmann::json;
+using testing::CapturedStdout;
 using testing::CommandRunner;
 using testing::FakePinningService;
 using testing::TempFolder;
@@ -74,36 +74,29 @@ TEST_F(UploadTime, ThePinCarriesTheFilesWholeSecondsAndTheListAnswersThem) {
   EXPECT_EQ(modified, json({{"plain.txt", 1700000000}, {"fraction.txt", 1234567890}, {"old.txt", 0}}));
 }
 
-TEST_F(UploadTime, AFileChangedWhileItIsReadIsNotPinned) {
-  // A named pipe lets the test change the file's time exactly while the upload reads it.
-  const std::string path = folder.str() + "/being saved.txt";
-  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-  set_mtime(path, 1600000000, 0);
+TEST_F(UploadTime, AFileWrittenAllTheTimeIsReadAFewTimesAndNotPinned) {
+  // A log that is appended to while every read of it runs.
+  const std::string path = folder.write("busy.log", std::string(8 << 20, 'x')).string();
   std::atomic<bool> upload_ended{false};
   std::thread writer([&] {
-    int fd = -1;
-    while (fd < 0 && !upload_ended) {  // ENXIO until the upload opens the pipe for reading
-      fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd < 0) std::this_thread::yield();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    while (!upload_ended) {
+      EXPECT_EQ(::write(fd, "line\n", 5), 5);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    if (fd < 0) return;
-    ::fcntl(fd, F_SETFL, 0);
-    EXPECT_EQ(::write(fd, "first part, ", 12), 12);
-    // Once the upload has taken the first part, it has taken the file's time too.
-    for (int unread = 1; unread > 0 && !upload_ended;) {
-      if (::ioctl(fd, FIONREAD, &unread) != 0) break;
-      if (unread > 0) std::this_thread::yield();
-    }
-    EXPECT_EQ(::write(fd, "second part", 11), 11);
-    set_mtime(path, 1600000001, 0);  // saved again before the read reaches the end
     ::close(fd);
   });
+  CapturedStdout out;
   const auto reply = upload(path);
   upload_ended = true;
   writer.join();
   EXPECT_TRUE(reply.is_error);
   EXPECT_EQ(reply.text, "File changed while it was read: " + path + "; it will be uploaded at the next sync");
-  EXPECT_TRUE(service.requests().empty()) << "nothing is sent";
+  const std::string again = "File changed while it was read, reading it again: " + path + "\n";
+  std::size_t reads_again = 0;
+  for (auto at = out.text().find(again); at != std::string::npos; at = out.text().find(again, at + 1)) ++reads_again;
+  EXPECT_EQ(reads_again, static_cast<std::size_t>(kUploadReadAttempts - 1)) << out.text();
   EXPECT_TRUE(service.pins().empty());
 }
 
