@@ -269,7 +269,7 @@ describe('sync rounds on two devices', () => {
     assert.equal(onB.nested.bytes.toString(), onA['notes.txt'].bytes.toString());
   });
 
-  test('an edit saved while its upload runs goes up at the next run and is never lost', async () => {
+  test('an edit saved while its upload runs goes up in that run or the next and is never lost', async () => {
     const draft = join(folderA, 'draft.txt');
     const saved = 'draft two, saved while the first draft was being uploaded';
     writeFileSync(draft, 'draft one');
