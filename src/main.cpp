@@ -127,7 +127,8 @@ int main(int argc, char** argv) {
   // no command waits for the start-up load below. All live until the process ends.
   const auto credentials = make_credential_store();
   CredentialKeyKeeper credential_keeper(*credentials);
-  auto key_store = std::make_unique<MarkedKeyKeeper>(credential_keeper, kept_key_marker_path(switches.texts.identifier));
+  auto key_store =
+      std::make_unique<MarkedKeyKeeper>(credential_keeper, kept_key_marker_path(switches.texts.identifier));
   // The backend is the shell's command handler: every call that is not a plug-in's comes here.
   builder.invoke_handler(
       [endpoints = pinning_endpoints(), keeper = key_store.get()](CommandCall& call, CommandServices& services) {

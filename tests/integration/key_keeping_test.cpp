@@ -249,10 +249,10 @@ TEST(KeyKeepingStates, EachCommandInEachStateOfTheStore) {
   using Error = std::optional<std::string>;
   struct StoreState {
     const char* name;
-    KeptKeyAnswer answer;  // none_kept: open, answering by what it keeps
-    bool keeps_key;        // the store keeps kept_key
-    bool marked;           // an earlier run noted that the store keeps the key
-    KeepOutcome writes;     // how it answers a write
+    KeptKeyAnswer answer;                      // none_kept: open, answering by what it keeps
+    bool keeps_key;                            // the store keeps kept_key
+    bool marked;                               // an earlier run noted that the store keeps the key
+    KeepOutcome writes;                        // how it answers a write
     Error upload, download, exported, import;  // none: the command succeeds
   };
   const KeepOutcome accepts{};

@@ -21,7 +21,7 @@ class FakeKeyKeeper final : public KeyKeeper {
   // what it keeps.
   void answer_as(KeptKeyAnswer answer);
   void refuse_keeping(std::optional<std::string> text);  // nothing: accepts again
-  void answer_keeping_as(KeepOutcome answer);              // a failing answer: nothing is kept
+  void answer_keeping_as(KeepOutcome answer);            // a failing answer: nothing is kept
   void put(Bytes key);                                   // as if an earlier run had kept it
   std::optional<Bytes> kept();
   int keeps();

@@ -54,7 +54,7 @@ TEST(CredentialKeyKeeper, KeepsTheKeyAsKeyTextUnderTheProgramsOwnItem) {
   EXPECT_EQ(store.asked, (std::vector<FakeCredentialStore::Name>{kProgramItem, kProgramItem}));
 
   for (const auto& [write, keeping] : {std::pair{CredentialWriteAnswer::refused, KeepAnswer::refused},
-                                      std::pair{CredentialWriteAnswer::unreachable, KeepAnswer::unreachable}}) {
+                                       std::pair{CredentialWriteAnswer::unreachable, KeepAnswer::unreachable}}) {
     store.write = write;
     const KeepOutcome refused = keeper.keep(Bytes{1});
     EXPECT_EQ(refused.answer, keeping);

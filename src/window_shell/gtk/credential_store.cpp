@@ -220,10 +220,9 @@ StoredCredential SecretCredentialStore::look_up(CredentialOwner owner, const std
 CredentialWrite SecretCredentialStore::store(CredentialOwner owner, const std::string& key, const std::string& value) {
   const CallDeadline deadline(kCallBound);
   GError* error = nullptr;
-  const gboolean stored = secret_password_store_sync(credential_schema(), SECRET_COLLECTION_DEFAULT,
-                                                     label_of(owner, key).c_str(), value.c_str(),
-                                                     deadline.cancellable(), &error, "owner", owner_name(owner), "key",
-                                                     key.c_str(), nullptr);
+  const gboolean stored = secret_password_store_sync(
+      credential_schema(), SECRET_COLLECTION_DEFAULT, label_of(owner, key).c_str(), value.c_str(),
+      deadline.cancellable(), &error, "owner", owner_name(owner), "key", key.c_str(), nullptr);
   if (stored != FALSE && error == nullptr) return CredentialWrite{};
   if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
     g_error_free(error);
