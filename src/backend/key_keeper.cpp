@@ -39,7 +39,7 @@ constexpr Retry kRetrySync{"so that the kept encryption key can be used", "sync 
 constexpr Retry kRetryImport{"so that the imported key can be kept", "import it again"};
 
 // What a command answers when the store could not be read.
-std::string unreadable_store_text(const KeptKeyLookup& lookup, const Retry& retry) {
+std::string store_fault_text(const KeptKeyLookup& lookup, const Retry& retry) {
   const std::string ending = std::string(retry.so_that) + ", then " + std::string(retry.then);
   switch (lookup.answer) {
     case KeptKeyAnswer::locked: return "The keyring is locked: unlock it " + ending;
@@ -79,7 +79,7 @@ Result<Bytes> take_key_from_state_or_store(AppState& state, KeyKeeper& keeper, W
   if (auto held = copy_held_key(state)) return std::move(*held);
 
   const KeptKeyLookup kept = keeper.look_up();
-  if (!store_can_be_read(kept.answer)) return fail(unreadable_store_text(kept, kRetrySync));
+  if (!store_can_be_read(kept.answer)) return fail(store_fault_text(kept, kRetrySync));
   if (kept.answer == KeptKeyAnswer::found) return hold_unless_held(state, kept.key, "Loaded the kept encryption key");
   if (auto held = copy_held_key(state)) return std::move(*held);  // imported while the store was asked
   if (when_none == WhenNoneKept::report) return fail(kKeyNotSet);
@@ -120,7 +120,7 @@ KeptKeyAnswer load_kept_encryption_key(KeyKeeper& keeper, AppState& state) {
 Status import_kept_encryption_key(AppState& state, KeyKeeper& keeper, Bytes key) {
   std::lock_guard order(state.key_keeping_lock);
   const KeptKeyLookup kept = keeper.look_up();
-  if (!store_can_be_read(kept.answer)) return fail(unreadable_store_text(kept, kRetryImport));
+  if (!store_can_be_read(kept.answer)) return fail(store_fault_text(kept, kRetryImport));
   if (kept.answer != KeptKeyAnswer::no_store) {
     if (const KeepOutcome keeping = keeper.keep(key); keeping.answer != KeepAnswer::kept) {
       return fail(keeping_failure_text(keeping, "imported key", "import it again"));
