@@ -13,7 +13,8 @@ namespace orvessa {
 namespace {
 
 constexpr char kMarkerName[] = "encryption-key-kept";
-constexpr std::string_view kMarkerText = "The encryption key of this installation is kept in the Secret Service.\n";
+constexpr std::string_view kMarkerText =
+    "This installation keeps its encryption key in the system's credential store.\n";
 
 }  // namespace
 
