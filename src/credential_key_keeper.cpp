@@ -16,9 +16,19 @@ KeptKeyAnswer kept_key_answer(CredentialAnswer answer) {
     case CredentialAnswer::none_kept: return KeptKeyAnswer::none_kept;
     case CredentialAnswer::no_store: return KeptKeyAnswer::no_store;
     case CredentialAnswer::locked: return KeptKeyAnswer::locked;
+    case CredentialAnswer::unreadable: return KeptKeyAnswer::unreadable;
     case CredentialAnswer::unreachable: break;
   }
   return KeptKeyAnswer::unreachable;
+}
+
+KeepAnswer keep_answer(CredentialWriteAnswer answer) {
+  switch (answer) {
+    case CredentialWriteAnswer::stored: return KeepAnswer::kept;
+    case CredentialWriteAnswer::refused: return KeepAnswer::refused;
+    case CredentialWriteAnswer::unreachable: break;
+  }
+  return KeepAnswer::unreachable;
 }
 
 }  // namespace
@@ -37,8 +47,9 @@ KeptKeyLookup CredentialKeyKeeper::look_up() {
   return lookup;
 }
 
-Status CredentialKeyKeeper::keep(const Bytes& key) {
-  return store_.store(CredentialOwner::program, kKeptKeyName, encode_key_text(key));
+KeepOutcome CredentialKeyKeeper::keep(const Bytes& key) {
+  CredentialWrite written = store_.store(CredentialOwner::program, kKeptKeyName, encode_key_text(key));
+  return KeepOutcome{keep_answer(written.answer), std::move(written.reason)};
 }
 
 }  // namespace orvessa

@@ -15,7 +15,7 @@ class CredentialKeyKeeper final : public KeyKeeper {
   // A damaged item (not key text, or no bytes) is as good as none: the next key that is made or
   // imported replaces it.
   KeptKeyLookup look_up() override;
-  Status keep(const Bytes& key) override;
+  KeepOutcome keep(const Bytes& key) override;
 
  private:
   CredentialStore& store_;

@@ -18,6 +18,7 @@
 
 #include "backend/app_state.h"
 #include "backend/dispatch.h"
+#include "backend/kept_key_marker.h"
 #include "backend/pinning_endpoints.h"
 #include "context/application_context.h"
 #include "credential_key_keeper.h"
@@ -121,10 +122,13 @@ int main(int argc, char** argv) {
   (void)builder.manage(std::move(state));  // the only state: cannot be refused
   for (auto& plugin : make_shell_plugins()) builder.plugin(std::move(plugin));
   // Where the key is kept across restarts: this application's keeper over the platform's credential
-  // store. Every step that needs a key and holds none asks it again, so no command waits for the
-  // start-up load below. Both live until the process ends.
+  // store, which notes in the user's state folder that it keeps the key, so that a store missing
+  // later is told from none at all. Every step that needs a key and holds none asks it again, so
+  // no command waits for the start-up load below. All live until the process ends.
   const auto credentials = make_credential_store();
-  auto key_store = std::make_unique<CredentialKeyKeeper>(*credentials);
+  CredentialKeyKeeper credential_keeper(*credentials);
+  auto key_store =
+      std::make_unique<MarkedKeyKeeper>(credential_keeper, kept_key_marker_path(switches.texts.identifier));
   // The backend is the shell's command handler: every call that is not a plug-in's comes here.
   builder.invoke_handler(
       [endpoints = pinning_endpoints(), keeper = key_store.get()](CommandCall& call, CommandServices& services) {

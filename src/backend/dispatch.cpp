@@ -13,7 +13,9 @@
 namespace orvessa {
 namespace {
 
-enum class Runs { at_once, as_task };
+// A command that may ask the key's store runs as a task when there is a store: the store can take
+// seconds, and the window never waits for it.
+enum class Runs { at_once, as_task, as_task_with_keeper };
 
 struct CommandEntry {
   std::string_view name;
@@ -25,8 +27,8 @@ struct CommandEntry {
 // their own. Names match exactly, byte for byte.
 constexpr CommandEntry kCommands[] = {
     {"set_jwt", Runs::at_once, set_jwt_command},
-    {"export_encryption_key", Runs::at_once, export_encryption_key_command},
-    {"import_encryption_key", Runs::at_once, import_encryption_key_command},
+    {"export_encryption_key", Runs::as_task_with_keeper, export_encryption_key_command},
+    {"import_encryption_key", Runs::as_task_with_keeper, import_encryption_key_command},
     {"read_directory", Runs::at_once, read_directory_command},
     {"encrypt_and_upload", Runs::as_task, encrypt_and_upload_command},
     {"list_pinata_files", Runs::as_task, list_pinata_files_command},
@@ -79,7 +81,9 @@ void start_command_task(CommandBody body, CommandCall& call, BackendServices& se
 bool dispatch_command(CommandCall& call, BackendServices& services) {
   for (const auto& entry : kCommands) {
     if (entry.name != call.command) continue;
-    if (entry.runs == Runs::at_once) {
+    const bool at_once =
+        entry.runs == Runs::at_once || (entry.runs == Runs::as_task_with_keeper && services.key_keeper == nullptr);
+    if (at_once) {
       run_and_answer(entry.body, call, services);
     } else {
       start_command_task(entry.body, call, services);

@@ -1,6 +1,5 @@
 #include "backend/key_commands.h"
 
-#include <exception>
 #include <mutex>
 
 #include "backend/argument_reader.h"
@@ -64,8 +63,26 @@ Result<std::string> set_jwt_command(const CommandCall& call, BackendServices& se
   return std::string("null");
 }
 
+namespace {
+
+Result<std::string> exported_key_text(BackendServices& services) {
+  if (services.key_keeper == nullptr) return export_encryption_key(services.state);
+  auto key = take_held_or_kept_encryption_key(services.state, *services.key_keeper);
+  if (!key) return key.failure();
+  return encode_key_text(key.value());
+}
+
+Status import_key_text(BackendServices& services, std::string_view key_hex) {
+  if (services.key_keeper == nullptr) return import_encryption_key(services.state, key_hex);
+  auto decoded = decode_key_text(key_hex);
+  if (!decoded) return fail("Invalid key: " + decoded.error());
+  return import_kept_encryption_key(services.state, *services.key_keeper, std::move(decoded).value());
+}
+
+}  // namespace
+
 Result<std::string> export_encryption_key_command(const CommandCall&, BackendServices& services) {
-  auto text = export_encryption_key(services.state);
+  auto text = exported_key_text(services);
   if (!text) return text.failure();
   return compact_json_text(nlohmann::json(text.value()));
 }
@@ -73,17 +90,8 @@ Result<std::string> export_encryption_key_command(const CommandCall&, BackendSer
 Result<std::string> import_encryption_key_command(const CommandCall& call, BackendServices& services) {
   auto key_hex = read_text_argument(call, "keyHex");
   if (!key_hex) return key_hex.failure();
-  auto imported = import_encryption_key(services.state, key_hex.value());
+  auto imported = import_key_text(services, key_hex.value());
   if (!imported) return imported.failure();
-  if (services.key_keeper != nullptr) {
-    try {
-      services.tasks.spawn(
-          [keeper = services.key_keeper, state = &services.state] { keep_held_encryption_key(*keeper, *state); });
-    } catch (const std::exception& error) {
-      // The import stands; only keeping it failed, as a refusing store would.
-      print_line(std::string("Encryption key not kept across restarts: ") + error.what());
-    }
-  }
   return std::string("null");
 }
 

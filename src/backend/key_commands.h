@@ -16,13 +16,14 @@ namespace orvessa {
 // Stores the token unchanged and prints "JWT set successfully".
 void set_jwt(AppState& state, std::string jwt);
 
-// The held key as key text, or "Encryption key not set".
+// The held key as key text, or "Encryption key not set". With a keeper and no key held, the
+// command asks the store as a download does (take_held_or_kept_encryption_key), as a task.
 Result<std::string> export_encryption_key(AppState& state);
 
-// Decodes before locking; on success replaces the key and prints "Encryption key imported
-// successfully". Errors: "Invalid key: " + the decoding error; the held key is then unchanged.
-// The command then keeps the new key in the keeper, on a task of its own: the store may ask the
-// user to unlock it, and the window must not wait for that.
+// Without a keeper (memory only): decodes before locking; on success replaces the key and prints
+// "Encryption key imported successfully". Errors: "Invalid key: " + the decoding error; the held
+// key is then unchanged. With a keeper the command keeps the key before it holds it
+// (import_kept_encryption_key), and runs as a task, so the window never waits for the store.
 Status import_encryption_key(AppState& state, std::string_view key_hex);
 
 // The upload's key step. Without a keeper (memory only): under one hold of the key's lock, when

@@ -29,13 +29,44 @@ Bytes hold_unless_held(AppState& state, Bytes key, std::string_view line) {
 
 enum class WhenNoneKept { make, report };
 
-// What an upload or download answers when the store could not be read.
-std::string unreadable_store_text(const KeptKeyLookup& lookup) {
-  if (lookup.answer == KeptKeyAnswer::locked) {
-    return "The keyring is locked: unlock it so that the kept encryption key can be used, then sync again";
+// What a failure text asks for once the keyring is open again.
+struct Retry {
+  std::string_view so_that;  // why the keyring must be open
+  std::string_view then;     // what to do after
+};
+
+constexpr Retry kRetrySync{"so that the kept encryption key can be used", "sync again"};
+constexpr Retry kRetryImport{"so that the imported key can be kept", "import it again"};
+
+// What a command answers when the store could not be read.
+std::string store_fault_text(const KeptKeyLookup& lookup, const Retry& retry) {
+  const std::string ending = std::string(retry.so_that) + ", then " + std::string(retry.then);
+  switch (lookup.answer) {
+    case KeptKeyAnswer::locked: return "The keyring is locked: unlock it " + ending;
+    case KeptKeyAnswer::not_running: return "The keyring is not running: start it and unlock it " + ending;
+    case KeptKeyAnswer::unreadable:
+      return "The keyring could not give the kept encryption key (" + lookup.reason + "): make sure it is unlocked " +
+             ending;
+    case KeptKeyAnswer::unreachable:
+    case KeptKeyAnswer::found:
+    case KeptKeyAnswer::none_kept:
+    case KeptKeyAnswer::no_store: break;
   }
-  return "The keyring did not answer (" + lookup.reason +
-         "): make sure it runs and is unlocked so that the kept encryption key can be used, then sync again";
+  return "The keyring did not answer (" + lookup.reason + "): make sure it runs and is unlocked " + ending;
+}
+
+bool store_can_be_read(KeptKeyAnswer answer) {
+  return answer == KeptKeyAnswer::found || answer == KeptKeyAnswer::none_kept || answer == KeptKeyAnswer::no_store;
+}
+
+// What a command answers when the store did not keep a key; `what` names the key.
+std::string keeping_failure_text(const KeepOutcome& keeping, std::string_view what, std::string_view then) {
+  if (keeping.answer == KeepAnswer::unreachable) {
+    return "The keyring did not answer (" + keeping.reason + "): make sure it runs and is unlocked so that the " +
+           std::string(what) + " can be kept, then " + std::string(then);
+  }
+  return "The " + std::string(what) + " could not be kept in the keyring (" + keeping.reason +
+         "): unlock the keyring, then " + std::string(then);
 }
 
 // The shared key step. The store is asked and written only under key_keeping_lock, never under
@@ -48,13 +79,8 @@ Result<Bytes> take_key_from_state_or_store(AppState& state, KeyKeeper& keeper, W
   if (auto held = copy_held_key(state)) return std::move(*held);
 
   const KeptKeyLookup kept = keeper.look_up();
-  switch (kept.answer) {
-    case KeptKeyAnswer::found: return hold_unless_held(state, kept.key, "Loaded the kept encryption key");
-    case KeptKeyAnswer::locked:
-    case KeptKeyAnswer::unreachable: return fail(unreadable_store_text(kept));
-    case KeptKeyAnswer::none_kept:
-    case KeptKeyAnswer::no_store: break;
-  }
+  if (!store_can_be_read(kept.answer)) return fail(store_fault_text(kept, kRetrySync));
+  if (kept.answer == KeptKeyAnswer::found) return hold_unless_held(state, kept.key, "Loaded the kept encryption key");
   if (auto held = copy_held_key(state)) return std::move(*held);  // imported while the store was asked
   if (when_none == WhenNoneKept::report) return fail(kKeyNotSet);
 
@@ -62,9 +88,8 @@ Result<Bytes> take_key_from_state_or_store(AppState& state, KeyKeeper& keeper, W
   if (auto drawn = random(fresh); !drawn) return drawn.failure();  // nothing held: the next upload tries again
   if (kept.answer == KeptKeyAnswer::none_kept) {
     // Kept before it is held: no file is ever sealed under a key that a store refused.
-    if (auto stored = keeper.keep(fresh); !stored) {
-      return fail("The new encryption key could not be kept in the keyring (" + stored.error() +
-                  "): unlock the keyring, then sync again");
+    if (const KeepOutcome keeping = keeper.keep(fresh); keeping.answer != KeepAnswer::kept) {
+      return fail(keeping_failure_text(keeping, "new encryption key", "sync again"));
     }
   }
   return hold_unless_held(state, std::move(fresh), "Generated new encryption key");
@@ -92,13 +117,19 @@ KeptKeyAnswer load_kept_encryption_key(KeyKeeper& keeper, AppState& state) {
   return kept.answer;
 }
 
-void keep_held_encryption_key(KeyKeeper& keeper, AppState& state) {
+Status import_kept_encryption_key(AppState& state, KeyKeeper& keeper, Bytes key) {
   std::lock_guard order(state.key_keeping_lock);
-  const auto held = copy_held_key(state);
-  if (!held) return;
-  if (auto kept = keeper.keep(*held); !kept) {
-    print_line("Encryption key not kept across restarts: " + kept.error());
+  const KeptKeyLookup kept = keeper.look_up();
+  if (!store_can_be_read(kept.answer)) return fail(store_fault_text(kept, kRetryImport));
+  if (kept.answer != KeptKeyAnswer::no_store) {
+    if (const KeepOutcome keeping = keeper.keep(key); keeping.answer != KeepAnswer::kept) {
+      return fail(keeping_failure_text(keeping, "imported key", "import it again"));
+    }
   }
+  std::lock_guard hold(state.encryption_key_lock);
+  state.encryption_key = std::move(key);
+  print_line("Encryption key imported successfully");
+  return Done{};
 }
 
 }  // namespace orvessa

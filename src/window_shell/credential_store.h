@@ -20,11 +20,23 @@ enum class CredentialAnswer {
   no_store,     // no store to ask at all (`reason` says why)
   locked,       // a store is there but locked: it may keep a value that cannot be read now
   unreachable,  // a store is there but did not answer (`reason` says how)
+  unreadable,   // a matching item is listed, but its value could not be read (`reason` says why)
 };
 
 struct StoredCredential {
   CredentialAnswer answer = CredentialAnswer::none_kept;
   std::string value;
+  std::string reason;
+};
+
+enum class CredentialWriteAnswer {
+  stored,       // the value is kept
+  refused,      // the store answered, but did not keep it (`reason` says why)
+  unreachable,  // no answer within the bound (`reason` says so)
+};
+
+struct CredentialWrite {
+  CredentialWriteAnswer answer = CredentialWriteAnswer::stored;
   std::string reason;
 };
 
@@ -37,8 +49,8 @@ class CredentialStore {
   // damaged one; damaged values count as none.
   virtual StoredCredential look_up(CredentialOwner owner, const std::string& key,
                                    const std::function<bool(std::string_view value)>& usable) = 0;
-  // Replaces the value under the owner's key.
-  virtual Status store(CredentialOwner owner, const std::string& key, const std::string& value) = 0;
+  // Replaces the value under the owner's key, waiting for the store no longer than a look-up does.
+  virtual CredentialWrite store(CredentialOwner owner, const std::string& key, const std::string& value) = 0;
 };
 
 }  // namespace orvessa

@@ -15,6 +15,7 @@ const { binary, fakeBinary, fakePorts } = flowSettings();
 
 const token = 'e2e-token.' + randomBytes(6).toString('hex');
 const invalidCredentials = '{"error":{"reason":"INVALID_CREDENTIALS","details":"Invalid/expired credentials"}}';
+const lockedText = 'The keyring is locked: unlock it so that the kept encryption key can be used, then sync again';
 const keyNotice = 'Please keep this key safe and secure. You can import it on another device to synchronize files.';
 const anHourAgo = new Date(Date.now() - 3600 * 1000);
 
@@ -208,8 +209,9 @@ describe('the page flows against the pinning service', () => {
       folder: null, status: null, progress: null, jwt: '', importOpen: false, keyField: null,
     });
     assert.deepEqual(app.printed.filter((line) => /credential|kept/i.test(line)), []);
+    // A key is kept, so the export says why it cannot show it rather than that there is none.
     await app.click('Export Encryption Key');
-    await app.waitForStatus((status) => status === 'Error: Encryption key not set', 'the export without a key');
+    await app.waitForStatus((status) => status === `Error: ${lockedText}`, 'the export with the keyring locked');
   });
 
   test('a second device imports the key and syncs down into an empty folder, byte for byte', async () => {

@@ -106,7 +106,10 @@ export class Device {
     const home = mkdtempSync(join(tmpdir(), `orvessa-${name}-home-`));
     const runtime = mkdtempSync(join(tmpdir(), `orvessa-${name}-run-`));
     chmodSync(runtime, 0o700);
-    const env = { HOME: home, XDG_RUNTIME_DIR: runtime, GSETTINGS_BACKEND: 'memory' };
+    // The state folder named too, so that no device sees another's note that its key is kept.
+    const env = {
+      HOME: home, XDG_RUNTIME_DIR: runtime, XDG_STATE_HOME: join(home, '.local', 'state'), GSETTINGS_BACKEND: 'memory',
+    };
     const device = new Device(name, home, runtime, env);
     // A bus without service activation: only what this device starts is on it.
     const config = join(runtime, 'bus.conf');
@@ -129,14 +132,7 @@ XML`]);
       stdio: ['ignore', 'pipe', 'inherit'],
     });
     env.DBUS_SESSION_BUS_ADDRESS = (await new LineReader(device.bus.stdout).next()).trim();
-    if (secretService) {
-      device.keyring = spawn('gnome-keyring-daemon', ['--foreground', '--unlock', '--components=secrets'], {
-        env: { ...process.env, ...env },
-        stdio: ['pipe', 'ignore', 'ignore'],
-      });
-      device.keyring.stdin.end('\n');  // the new login keyring's (empty) password
-      await device.waitForName('org.freedesktop.secrets');
-    }
+    if (secretService) await device.startKeyring();
     return device;
   }
 
@@ -149,19 +145,40 @@ XML`]);
     this.keyring = null;
   }
 
-  async waitForName(name) {
+  async waitForName(name, owned = true) {
     for (let attempt = 0; attempt < 100; attempt += 1) {
       try {
         const answer = execFileSync('gdbus', ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path',
           '/org/freedesktop/DBus', '--method', 'org.freedesktop.DBus.NameHasOwner', name],
         { env: { ...process.env, ...this.env }, encoding: 'utf8' });
-        if (answer.includes('true')) return;
+        if (answer.includes('true') === owned) return;
       } catch {
         // the bus is still starting
       }
       await sleep(100);
     }
-    throw new Error(`${name} did not appear on the bus of ${this.name}`);
+    throw new Error(`${name} did not ${owned ? 'appear on' : 'leave'} the bus of ${this.name}`);
+  }
+
+  // Starts the keyring, unlocked: a new login keyring at first, the same one again after
+  // stopKeyring().
+  async startKeyring() {
+    this.keyring = spawn('gnome-keyring-daemon', ['--foreground', '--unlock', '--components=secrets'], {
+      env: { ...process.env, ...this.env },
+      stdio: ['pipe', 'ignore', 'ignore'],
+    });
+    this.keyring.stdin.end('\n');  // the login keyring's password, one line break
+    await this.waitForName('org.freedesktop.secrets');
+  }
+
+  // Ends the keyring, as a crash would, and waits until nothing answers for the Secret Service.
+  async stopKeyring() {
+    const keyring = this.keyring;
+    this.keyring = null;
+    const ended = new Promise((resolve) => keyring.once('exit', resolve));
+    keyring.kill('SIGKILL');
+    await ended;
+    await this.waitForName('org.freedesktop.secrets', false);
   }
 
   // Locks every collection of the keyring, as a screen lock or a timeout would.
@@ -258,10 +275,21 @@ export class App {
   }
 
   async importKey(key) {
+    await this.submitKey(key);
+    await this.waitForStatus((status) => status === 'Encryption key imported successfully', 'the import');
+  }
+
+  // An import that fails with `error` (as the page shows it); the panel, left open, is closed.
+  async importKeyFailing(key, error) {
+    await this.submitKey(key);
+    await this.waitForStatus((status) => status === error, 'the failed import');
+    await this.click('Cancel');
+  }
+
+  async submitKey(key) {
     await this.click('Import Encryption Key');
     await this.type('Enter your encryption key', key);
     await this.click('Import Key');
-    await this.waitForStatus((status) => status === 'Encryption key imported successfully', 'the import');
   }
 
   // What the page shows below the folder buttons and in the fields.

@@ -1,12 +1,13 @@
-// The kept key across a restart with the keyring locked, in the real window against the fake
-// pinning service: while the keyring is locked (or does not answer) an upload fails with a text
-// asking to unlock it and pins nothing; once it is unlocked (while the program runs) the kept key is used unchanged and
-// the files pinned before the restart open. Setting the token reports success whether or not the
-// keyring can remember it.
+// The kept key across restarts with the keyring locked or not running, in the real window against
+// the fake pinning service: while the keyring is locked, does not answer or is not running, an
+// upload fails with a text asking to start or unlock it and pins nothing, an export says so too,
+// and an import fails without changing the kept key; once the keyring is back the kept key is used
+// unchanged and the files pinned before open. Setting the token reports success whether or not
+// the keyring can remember it.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { randomBytes } from 'node:crypto';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -18,6 +19,9 @@ if (!unlockBinary) throw new Error('ORVESSA_KEYRING_UNLOCK must be set (see CMak
 
 const token = 'e2e-kept-key.' + randomBytes(6).toString('hex');
 const lockedText = 'The keyring is locked: unlock it so that the kept encryption key can be used, then sync again';
+const importLockedText = 'The keyring is locked: unlock it so that the imported key can be kept, then import it again';
+const notRunningText = 'The keyring is not running: start it and unlock it so that the kept encryption key can be used, ' +
+  'then sync again';
 const silentText = 'The keyring did not answer (no answer within 10 seconds): make sure it runs and is unlocked so ' +
   'that the kept encryption key can be used, then sync again';
 
@@ -75,6 +79,9 @@ describe('the kept key with the keyring locked at start', () => {
     app = await App.open(binary, device);
     assert.equal((await app.view()).jwt, '', 'the locked keyring gives no remembered token');
     await app.setToken(token);  // the keyring cannot remember it; the backend holds it all the same
+    await app.click('Export Encryption Key');
+    await app.waitForStatus((status) => status === `Error: ${lockedText}`, 'the export with the keyring locked');
+    await app.importKeyFailing(randomBytes(32).toString('hex'), `Error: ${importLockedText}`);
     const after = folderWith(join(work, 'after'), { 'new.txt': 'made while the keyring was locked\n' });
     await app.chooseFolder(after);
     await app.waitForStatus((status) => status === 'Found 1 files', 'the second folder');
@@ -82,8 +89,6 @@ describe('the kept key with the keyring locked at start', () => {
     await app.waitForStatus((status) => status.startsWith('Error: '), 'the refused run');
     assert.equal((await app.view()).status, `Error: ${lockedText}`);
     assert.equal((await service.pins()).length, pinnedBefore.length, 'nothing was pinned');
-    await app.click('Export Encryption Key');
-    await app.waitForStatus((status) => status === 'Error: Encryption key not set', 'no key made');
 
     // A keyring that does not answer at all is no better: the run fails within the look-up's bound.
     device.keyring.kill('SIGSTOP');
@@ -109,8 +114,79 @@ describe('the kept key with the keyring locked at start', () => {
     assert.ok(!app.printed.includes('Generated new encryption key'), app.printed.join('\n'));
     await app.quit();
 
-    // And the keyring still keeps that key: the next start holds it at once.
+    // And the keyring still keeps that key, not the one whose import failed.
     app = await App.open(binary, device);
+    assert.equal(await app.exportedKey(), keptKey);
+
+    // An import with the keyring open is what the next start holds.
+    const imported = randomBytes(32).toString('hex');
+    await app.importKey(imported);
+    await app.quit();
+    app = await App.open(binary, device);
+    assert.equal(await app.exportedKey(), imported);
+  });
+});
+
+describe('the kept key with no keyring running at start', () => {
+  let service;
+  let work;
+  let device;
+  let app;
+  const originals = { 'a.txt': Buffer.from('kept under the first key\n'), 'b.bin': randomBytes(32 * 1024) };
+
+  before(async () => {
+    work = mkdtempSync(join(tmpdir(), 'orvessa-no-keyring-'));
+    service = await FakeService.start(fakeBinary, fakePorts, token);
+    device = await Device.start('not-running');
+  });
+
+  after(async () => {
+    await app?.quit().catch(() => {});
+    device?.stop();
+    service?.stop();
+    if (work) rmSync(work, { recursive: true, force: true });
+  });
+
+  test('an installation that keeps its key makes no other one while the keyring is not running', async () => {
+    const first = folderWith(join(work, 'first'), originals);
+    app = await App.open(binary, device);
+    await app.setToken(token);
+    await app.chooseFolder(first);
+    await app.waitForStatus((status) => status === 'Found 2 files', 'the first folder');
+    await app.click('Start Sync');
+    await app.waitForStatus((status) => status === 'Synchronization complete!', 'the first run');
+    const keptKey = await app.exportedKey();
+    const pinned = (await service.pins()).length;
+    assert.ok(existsSync(join(device.home, '.local', 'state', 'com.kelvarn.app', 'encryption-key-kept')));
+    await app.quit();
+
+    // The same bus, with no Secret Service on it.
+    await device.stopKeyring();
+    const second = folderWith(join(work, 'second'), { 'new.txt': 'made with no keyring running\n' });
+    app = await App.open(binary, device);
+    await app.setToken(token);
+    await app.chooseFolder(second);
+    await app.waitForStatus((status) => status === 'Found 1 files', 'the second folder');
+    await app.click('Start Sync');
+    await app.waitForStatus((status) => status.startsWith('Error: '), 'the refused run');
+    assert.equal((await app.view()).status, `Error: ${notRunningText}`);
+    assert.equal((await service.pins()).length, pinned, 'nothing was pinned');
+    assert.ok(!app.printed.includes('Generated new encryption key'), app.printed.join('\n'));
+    await app.quit();
+
+    // The keyring back: the kept key is unchanged and every pin opens.
+    await device.startKeyring();
+    app = await App.open(binary, device);
+    assert.equal(await app.exportedKey(), keptKey);
+    await app.setToken(token);
+    await app.chooseFolder(second);
+    await app.waitForStatus((status) => status === 'Found 1 files', 'the second folder again');
+    await app.click('Start Sync');
+    await app.waitForStatus((status) => status === 'Synchronization complete!', 'the run with the keyring back');
+    assert.deepEqual(readdirSync(second).sort(), ['new.txt', ...Object.keys(originals)].sort());
+    for (const [name, contents] of Object.entries(originals)) {
+      assert.deepEqual(readFileSync(join(second, name)), contents, name);
+    }
     assert.equal(await app.exportedKey(), keptKey);
   });
 });

@@ -2,12 +2,16 @@
 // made only when the store is open and keeps none (or there is no store at all), a locked or
 // silent store fails uploads and downloads without pinning anything or touching the kept key, an
 // import replaces the kept key, and reading the held key never waits for the store.
+#include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "backend/kept_key_marker.h"
 #include "backend/key_keeper.h"
 #include "backend/key_text.h"
 #include "support/captured_stdout.h"
@@ -113,7 +117,7 @@ TEST_F(KeyKeeping, ALockedOrSilentStoreFailsUploadsAndDownloadsAndChangesNothing
     EXPECT_EQ(downloaded.error(), c.text);
     EXPECT_EQ(service.pins().size(), 1u) << "nothing was pinned";
     EXPECT_TRUE(service.uploads().empty()) << "nothing was sent";
-    EXPECT_EQ(backend.run("export_encryption_key").text, "Encryption key not set");
+    EXPECT_EQ(backend.run("export_encryption_key").text, c.text) << "export asks the store as a download does";
     EXPECT_EQ(keeper.keeps(), 0);
     EXPECT_EQ(keeper.kept(), kept);
   }
@@ -167,27 +171,37 @@ TEST_F(KeyKeeping, AnImportReplacesTheKeptKeyAndARejectedOneDoesNot) {
   EXPECT_EQ(encode_key_text(*keeper.kept()), key_text);
 
   // An upload with a key already held neither asks the store nor keeps anything new.
+  const int look_ups = keeper.look_ups();
   ASSERT_FALSE(upload("a.txt").is_error);
   EXPECT_EQ(keeper.keeps(), 1);
-  EXPECT_EQ(keeper.look_ups(), 0);
+  EXPECT_EQ(keeper.look_ups(), look_ups);
 }
 
-TEST_F(KeyKeeping, ReadingOrImportingTheKeyNeverWaitsForTheStore) {
+TEST_F(KeyKeeping, ImportAndExportWaitForTheStoreOnATaskNeverOnTheCallingThread) {
   keeper.hold_look_ups();
   auto waiting_upload = backend.start("encrypt_and_upload", {{"filePath", folder.write("a.txt", "1")}});
   keeper.wait_for_look_up();  // the upload now asks the store, under the keeping lock only
 
-  EXPECT_EQ(backend.run("export_encryption_key").text, "Encryption key not set");
+  // Dispatched from another thread, so that a call answered on the calling thread shows as a wait
+  // here rather than as a test that never ends.
   const std::string imported(64, 'c');
-  ASSERT_FALSE(backend.run("import_encryption_key", {{"keyHex", imported}}).is_error);
-  EXPECT_EQ(exported_key(backend), imported);
+  auto dispatched = std::async(std::launch::async, [&] {
+    return std::pair{backend.start("export_encryption_key"),
+                     backend.start("import_encryption_key", {{"keyHex", imported}})};
+  });
+  const bool returned = dispatched.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  if (!returned) keeper.release_look_ups();
+  ASSERT_TRUE(returned) << "dispatching the import or the export waited for the store";
+  const auto [exported, import] = dispatched.get();
+  EXPECT_EQ(import->count(), 0u) << "the import is answered only once its key is kept";
 
   keeper.release_look_ups();
-  const auto reply = waiting_upload->wait_first(std::chrono::seconds(60));
-  ASSERT_TRUE(reply.has_value());
-  EXPECT_FALSE(reply->is_error) << reply->text;
-  backend.wait_idle();
-  EXPECT_EQ(exported_key(backend), imported) << "the import that came during the look-up stands";
+  for (const auto& log : {waiting_upload, exported, import}) {
+    const auto reply = log->wait_first(std::chrono::seconds(60));
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_FALSE(reply->is_error) << reply->text;
+  }
+  EXPECT_EQ(exported_key(backend), imported) << "the import comes after the upload that was asking";
   ASSERT_TRUE(keeper.kept().has_value());
   EXPECT_EQ(encode_key_text(*keeper.kept()), imported) << "the kept key is the held one";
 }
@@ -215,6 +229,142 @@ TEST_F(KeyKeeping, ARestartWithTheStoreLockedOpensEarlierPinsOnceItIsUnlocked) {
   EXPECT_EQ(exported_key(restarted), key_before);
   EXPECT_EQ(encode_key_text(*keeper.kept()), key_before);
   EXPECT_EQ(keeper.keeps(), 1) << "only the first run's key was ever kept";
+}
+
+// What each command does, with no key held yet, in each state of the store. The keeper is the one
+// the program uses over its store: it notes in a marker file (here in a temporary state folder)
+// that the store keeps the key, and so tells a store that is not running from none at all.
+TEST(KeyKeepingStates, EachCommandInEachStateOfTheStore) {
+  const std::string sync_ending = " so that the kept encryption key can be used, then sync again";
+  const std::string import_ending = " so that the imported key can be kept, then import it again";
+  const std::string locked = "The keyring is locked: unlock it";
+  const std::string not_running = "The keyring is not running: start it and unlock it";
+  const std::string silent = "The keyring did not answer (Timeout was reached): make sure it runs and is unlocked";
+  const std::string unreadable =
+      "The keyring could not give the kept encryption key (the secret could not be read): make sure it is unlocked";
+  const std::string write_silent =
+      "The keyring did not answer (no answer within 10 seconds): make sure it runs and is unlocked so that the ";
+  const std::string refusal = "Cannot create an item in a locked collection";
+  const std::string not_set = "Encryption key not set";
+  using Error = std::optional<std::string>;
+  struct StoreState {
+    const char* name;
+    KeptKeyAnswer answer;                      // none_kept: open, answering by what it keeps
+    bool keeps_key;                            // the store keeps kept_key
+    bool marked;                               // an earlier run noted that the store keeps the key
+    KeepOutcome writes;                        // how it answers a write
+    Error upload, download, exported, import;  // none: the command succeeds
+  };
+  const KeepOutcome accepts{};
+  const StoreState states[] = {
+      {"open, keeping the key", KeptKeyAnswer::none_kept, true, true, accepts, {}, {}, {}, {}},
+      {"open, keeping the key kept before the marker", KeptKeyAnswer::none_kept, true, false, accepts, {}, {}, {}, {}},
+      {"open, keeping none", KeptKeyAnswer::none_kept, false, false, accepts, {}, not_set, not_set, {}},
+      {"locked", KeptKeyAnswer::locked, true, true, accepts, locked + sync_ending, locked + sync_ending,
+       locked + sync_ending, locked + import_ending},
+      {"not answering", KeptKeyAnswer::unreachable, true, true, accepts, silent + sync_ending, silent + sync_ending,
+       silent + sync_ending, silent + import_ending},
+      {"no provider, a key kept before", KeptKeyAnswer::no_store, true, true, accepts, not_running + sync_ending,
+       not_running + sync_ending, not_running + sync_ending, not_running + import_ending},
+      {"no provider, never a key kept", KeptKeyAnswer::no_store, false, false, accepts, {}, not_set, not_set, {}},
+      {"a kept secret that cannot be read", KeptKeyAnswer::unreadable, true, true, accepts, unreadable + sync_ending,
+       unreadable + sync_ending, unreadable + sync_ending, unreadable + import_ending},
+      {"a write that never answers", KeptKeyAnswer::none_kept, false, false,
+       KeepOutcome{KeepAnswer::unreachable, "no answer within 10 seconds"},
+       write_silent + "new encryption key can be kept, then sync again", not_set, not_set,
+       write_silent + "imported key can be kept, then import it again"},
+      {"a write refused", KeptKeyAnswer::none_kept, false, false, KeepOutcome{KeepAnswer::refused, refusal},
+       "The new encryption key could not be kept in the keyring (" + refusal + "): unlock the keyring, then sync again",
+       not_set, not_set,
+       "The imported key could not be kept in the keyring (" + refusal + "): unlock the keyring, then import it again"},
+  };
+
+  FakePinningService service;
+  const Bytes kept_key(32, 0x4b);
+  const std::string imported(64, 'e');
+  const std::string sealed = "sealed under the kept key";
+  {
+    CommandRunner earlier(service.endpoints());  // an earlier run, pinning under the kept key
+    TempFolder files;
+    ASSERT_FALSE(earlier.run("set_jwt", {{"jwt", service.token()}}).is_error);
+    ASSERT_FALSE(earlier.run("import_encryption_key", {{"keyHex", encode_key_text(kept_key)}}).is_error);
+    ASSERT_FALSE(earlier.run("encrypt_and_upload", {{"filePath", files.write("sealed.txt", sealed)}}).is_error);
+  }
+  const nlohmann::json sealed_pin = [&] {
+    CommandRunner lister(service.endpoints());
+    (void)lister.run("set_jwt", {{"jwt", service.token()}});
+    return nlohmann::json::parse(lister.run("list_pinata_files").text).at(0);
+  }();
+
+  enum class Command { upload, download, exported, import };
+  for (const StoreState& state : states) {
+    for (const Command command : {Command::upload, Command::download, Command::exported, Command::import}) {
+      const char* names[] = {"upload", "download", "export", "import"};
+      SCOPED_TRACE(std::string(state.name) + ", " + names[static_cast<int>(command)]);
+      FakeKeyKeeper store;
+      if (state.keeps_key) store.put(kept_key);
+      store.answer_as(state.answer);
+      store.answer_keeping_as(state.writes);
+      TempFolder state_folder;
+      const auto marker = state_folder.path() / "com.kelvarn.app" / "encryption-key-kept";
+      if (state.marked) (void)state_folder.write("com.kelvarn.app/encryption-key-kept", "kept\n");
+      MarkedKeyKeeper keeper(store, marker);
+      CommandRunner backend(service.endpoints());
+      backend.services().key_keeper = &keeper;
+      ASSERT_FALSE(backend.run("set_jwt", {{"jwt", service.token()}}).is_error);
+      TempFolder folder;
+      const std::size_t pins_before = service.pins().size();
+
+      CallReply reply;
+      Error expected;
+      switch (command) {
+        case Command::upload:
+          reply = backend.run("encrypt_and_upload", {{"filePath", folder.write("new.txt", "x")}});
+          expected = state.upload;
+          break;
+        case Command::download:
+          reply = backend.run("download_and_decrypt_file", {{"file", sealed_pin}, {"folderPath", folder.str()}});
+          expected = state.download;
+          break;
+        case Command::exported:
+          reply = backend.run("export_encryption_key");
+          expected = state.exported;
+          break;
+        case Command::import:
+          reply = backend.run("import_encryption_key", {{"keyHex", imported}});
+          expected = state.import;
+          break;
+      }
+      const std::optional<Bytes> kept_before = state.keeps_key ? std::optional(kept_key) : std::nullopt;
+      const auto held = backend.state().encryption_key;
+      if (expected) {
+        EXPECT_TRUE(reply.is_error);
+        EXPECT_EQ(reply.text, *expected);
+        EXPECT_EQ(held, std::nullopt) << "no key is held";
+        EXPECT_EQ(store.kept(), kept_before) << "the kept key is unchanged";
+        EXPECT_EQ(service.pins().size(), pins_before) << "nothing is pinned";
+        EXPECT_EQ(std::filesystem::exists(marker), state.marked);
+        continue;
+      }
+      ASSERT_FALSE(reply.is_error) << reply.text;
+      ASSERT_TRUE(held.has_value());
+      const bool memory_only = state.answer == KeptKeyAnswer::no_store;
+      EXPECT_EQ(store.kept(), memory_only ? kept_before : held) << "the held key is the kept one";
+      EXPECT_EQ(std::filesystem::exists(marker), !memory_only);
+      EXPECT_EQ(service.pins().size(), pins_before + (command == Command::upload ? 1 : 0));
+      if (command == Command::import) {
+        EXPECT_EQ(encode_key_text(*held), imported);
+      } else if (state.keeps_key) {
+        EXPECT_EQ(held, kept_key);
+      }
+      if (command == Command::exported) {
+        EXPECT_EQ(nlohmann::json::parse(reply.text), encode_key_text(kept_key));
+      }
+      if (command == Command::download) {
+        EXPECT_EQ(testing::read_whole_file(folder.path() / "sealed.txt"), sealed);
+      }
+    }
+  }
 }
 
 TEST(KeyLoading, StartUpHoldsTheKeptKeyAndSaysOnceWhenThereIsNoStore) {

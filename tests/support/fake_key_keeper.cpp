@@ -15,6 +15,8 @@ KeptKeyLookup FakeKeyKeeper::look_up() {
     case KeptKeyAnswer::locked: return KeptKeyLookup{closed_answer_, {}, "the collection is locked"};
     case KeptKeyAnswer::unreachable: return KeptKeyLookup{closed_answer_, {}, "Timeout was reached"};
     case KeptKeyAnswer::no_store: return KeptKeyLookup{closed_answer_, {}, "no store on the bus"};
+    case KeptKeyAnswer::unreadable: return KeptKeyLookup{closed_answer_, {}, "the secret could not be read"};
+    case KeptKeyAnswer::not_running:  // only a marked keeper answers so
     case KeptKeyAnswer::found:
     case KeptKeyAnswer::none_kept: break;
   }
@@ -22,12 +24,11 @@ KeptKeyLookup FakeKeyKeeper::look_up() {
   return KeptKeyLookup{};
 }
 
-Status FakeKeyKeeper::keep(const Bytes& key) {
+KeepOutcome FakeKeyKeeper::keep(const Bytes& key) {
   std::lock_guard hold(lock_);
   ++keeps_;
-  if (refusal_) return fail(*refusal_);
-  kept_ = key;
-  return Done{};
+  if (keeping_.answer == KeepAnswer::kept) kept_ = key;
+  return keeping_;
 }
 
 void FakeKeyKeeper::answer_as(KeptKeyAnswer answer) {
@@ -36,8 +37,12 @@ void FakeKeyKeeper::answer_as(KeptKeyAnswer answer) {
 }
 
 void FakeKeyKeeper::refuse_keeping(std::optional<std::string> text) {
+  answer_keeping_as(text ? KeepOutcome{KeepAnswer::refused, std::move(*text)} : KeepOutcome{});
+}
+
+void FakeKeyKeeper::answer_keeping_as(KeepOutcome answer) {
   std::lock_guard hold(lock_);
-  refusal_ = std::move(text);
+  keeping_ = std::move(answer);
 }
 
 void FakeKeyKeeper::put(Bytes key) {

@@ -3,6 +3,7 @@
 #include "credential_key_keeper.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,11 +22,11 @@ class FakeCredentialStore final : public CredentialStore {
       if (usable(value)) return StoredCredential{CredentialAnswer::found, value, {}};
     return StoredCredential{};
   }
-  Status store(CredentialOwner owner, const std::string& key, const std::string& value) override {
+  CredentialWrite store(CredentialOwner owner, const std::string& key, const std::string& value) override {
     asked.push_back({owner, key});
-    if (refuse) return fail("refused");
+    if (write != CredentialWriteAnswer::stored) return CredentialWrite{write, "refused"};
     values = {value};
-    return Done{};
+    return CredentialWrite{};
   }
 
   struct Name {
@@ -37,7 +38,7 @@ class FakeCredentialStore final : public CredentialStore {
   std::vector<std::string> values;
   CredentialAnswer answer = CredentialAnswer::none_kept;  // none_kept: answer from `values`
   std::string reason;
-  bool refuse = false;
+  CredentialWriteAnswer write = CredentialWriteAnswer::stored;
 };
 
 const FakeCredentialStore::Name kProgramItem{CredentialOwner::program, "encryption_key"};
@@ -45,17 +46,21 @@ const FakeCredentialStore::Name kProgramItem{CredentialOwner::program, "encrypti
 TEST(CredentialKeyKeeper, KeepsTheKeyAsKeyTextUnderTheProgramsOwnItem) {
   FakeCredentialStore store;
   CredentialKeyKeeper keeper(store);
-  ASSERT_TRUE(keeper.keep(Bytes{0x00, 0xAB, 0x7F}).ok());
+  ASSERT_EQ(keeper.keep(Bytes{0x00, 0xAB, 0x7F}).answer, KeepAnswer::kept);
   EXPECT_EQ(store.values, (std::vector<std::string>{"00ab7f"}));
   const KeptKeyLookup found = keeper.look_up();
   EXPECT_EQ(found.answer, KeptKeyAnswer::found);
   EXPECT_EQ(found.key, (Bytes{0x00, 0xAB, 0x7F}));
   EXPECT_EQ(store.asked, (std::vector<FakeCredentialStore::Name>{kProgramItem, kProgramItem}));
 
-  store.refuse = true;
-  const Status refused = keeper.keep(Bytes{1});
-  ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error(), "refused");
+  for (const auto& [write, keeping] : {std::pair{CredentialWriteAnswer::refused, KeepAnswer::refused},
+                                       std::pair{CredentialWriteAnswer::unreachable, KeepAnswer::unreachable}}) {
+    store.write = write;
+    const KeepOutcome refused = keeper.keep(Bytes{1});
+    EXPECT_EQ(refused.answer, keeping);
+    EXPECT_EQ(refused.reason, "refused");
+    EXPECT_EQ(store.values, (std::vector<std::string>{"00ab7f"}));
+  }
 }
 
 TEST(CredentialKeyKeeper, TakesTheFirstItemThatHoldsKeyTextAndDamagedOnesAsNone) {
@@ -81,6 +86,7 @@ TEST(CredentialKeyKeeper, PassesOnAStoreThatCannotBeRead) {
       {CredentialAnswer::locked, KeptKeyAnswer::locked},
       {CredentialAnswer::no_store, KeptKeyAnswer::no_store},
       {CredentialAnswer::unreachable, KeptKeyAnswer::unreachable},
+      {CredentialAnswer::unreadable, KeptKeyAnswer::unreadable},
   };
   for (const Case& c : cases) {
     FakeCredentialStore store;

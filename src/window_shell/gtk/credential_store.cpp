@@ -76,8 +76,10 @@ void on_store_done(GObject*, GAsyncResult* result, gpointer data) {
   (*done)(store_result(stored, error));
 }
 
-// How long a look-up may wait for the store before it counts as not answering.
-constexpr std::chrono::seconds kLookUpBound{10};
+// How long a look-up or a write may wait for the store before it counts as not answering.
+constexpr std::chrono::seconds kCallBound{10};
+
+std::string no_answer_text() { return "no answer within " + std::to_string(kCallBound.count()) + " seconds"; }
 
 // Cancels the store calls given its cancellable once the bound has passed without them ending.
 class CallDeadline {
@@ -135,8 +137,7 @@ bool means_no_store(const GError* error) {
 StoredCredential unanswered_lookup(GError* error) {
   if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
     g_error_free(error);
-    return StoredCredential{
-        CredentialAnswer::unreachable, {}, "no answer within " + std::to_string(kLookUpBound.count()) + " seconds"};
+    return StoredCredential{CredentialAnswer::unreachable, {}, no_answer_text()};
   }
   CredentialAnswer answer = CredentialAnswer::unreachable;
   if (means_no_store(error)) answer = CredentialAnswer::no_store;
@@ -144,9 +145,11 @@ StoredCredential unanswered_lookup(GError* error) {
   return StoredCredential{answer, {}, take_error_text(error)};
 }
 
-// The first usable value among the listed items; locked when only locked items may hold one.
+// The first usable value among the listed items; else unreadable when an open item's secret could
+// not be read (it may be the kept value), else locked when only locked items may hold one.
 StoredCredential usable_value_of(GList* items, const std::function<bool(std::string_view)>& usable) {
   bool any_locked = false;
+  bool any_unreadable = false;
   for (GList* entry = items; entry != nullptr; entry = entry->next) {
     auto* item = static_cast<SecretItem*>(entry->data);
     if (secret_item_get_locked(item) != FALSE) {
@@ -154,12 +157,18 @@ StoredCredential usable_value_of(GList* items, const std::function<bool(std::str
       continue;
     }
     SecretValue* value = secret_item_get_secret(item);
-    if (value == nullptr) continue;
+    if (value == nullptr) {
+      any_unreadable = true;
+      continue;
+    }
     gsize length = 0;
     const gchar* text = secret_value_get(value, &length);
     std::string found(text, length);
     secret_value_unref(value);
     if (usable(found)) return StoredCredential{CredentialAnswer::found, std::move(found), {}};
+  }
+  if (any_unreadable) {
+    return StoredCredential{CredentialAnswer::unreadable, {}, "the secret of a kept item could not be read"};
   }
   if (any_locked) return StoredCredential{CredentialAnswer::locked, {}, "the item is locked"};
   return StoredCredential{};
@@ -169,12 +178,12 @@ class SecretCredentialStore final : public CredentialStore {
  public:
   StoredCredential look_up(CredentialOwner owner, const std::string& key,
                            const std::function<bool(std::string_view)>& usable) override;
-  Status store(CredentialOwner owner, const std::string& key, const std::string& value) override;
+  CredentialWrite store(CredentialOwner owner, const std::string& key, const std::string& value) override;
 };
 
 StoredCredential SecretCredentialStore::look_up(CredentialOwner owner, const std::string& key,
                                                 const std::function<bool(std::string_view)>& usable) {
-  const CallDeadline deadline(kLookUpBound);
+  const CallDeadline deadline(kCallBound);
   GError* error = nullptr;
   SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, deadline.cancellable(), &error);
   // Without a session bus there is no store to ask.
@@ -208,12 +217,18 @@ StoredCredential SecretCredentialStore::look_up(CredentialOwner owner, const std
                 : StoredCredential{};
 }
 
-Status SecretCredentialStore::store(CredentialOwner owner, const std::string& key, const std::string& value) {
+CredentialWrite SecretCredentialStore::store(CredentialOwner owner, const std::string& key, const std::string& value) {
+  const CallDeadline deadline(kCallBound);
   GError* error = nullptr;
-  const gboolean stored = secret_password_store_sync(credential_schema(), SECRET_COLLECTION_DEFAULT,
-                                                     label_of(owner, key).c_str(), value.c_str(), nullptr, &error,
-                                                     "owner", owner_name(owner), "key", key.c_str(), nullptr);
-  return store_result(stored, error);
+  const gboolean stored = secret_password_store_sync(
+      credential_schema(), SECRET_COLLECTION_DEFAULT, label_of(owner, key).c_str(), value.c_str(),
+      deadline.cancellable(), &error, "owner", owner_name(owner), "key", key.c_str(), nullptr);
+  if (stored != FALSE && error == nullptr) return CredentialWrite{};
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+    g_error_free(error);
+    return CredentialWrite{CredentialWriteAnswer::unreachable, no_answer_text()};
+  }
+  return CredentialWrite{CredentialWriteAnswer::refused, take_error_text(error)};
 }
 
 }  // namespace

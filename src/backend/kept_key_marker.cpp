@@ -1,0 +1,69 @@
+#include "backend/kept_key_marker.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <span>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "backend/atomic_file.h"
+
+namespace orvessa {
+namespace {
+
+constexpr char kMarkerName[] = "encryption-key-kept";
+constexpr std::string_view kMarkerText =
+    "This installation keeps its encryption key in the system's credential store.\n";
+
+}  // namespace
+
+std::optional<std::filesystem::path> kept_key_marker_path(std::string_view application_identifier) {
+  std::filesystem::path state;
+  if (const char* given = std::getenv("XDG_STATE_HOME"); given != nullptr && given[0] == '/') {
+    state = given;
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
+    state = std::filesystem::path(home) / ".local" / "state";
+  } else {
+    return std::nullopt;
+  }
+  return state / application_identifier / kMarkerName;
+}
+
+bool MarkedKeyKeeper::marked() const {
+  std::error_code ignored;
+  return marker_ && std::filesystem::exists(*marker_, ignored);
+}
+
+Status MarkedKeyKeeper::mark() const {
+  if (!marker_) return fail("no state folder to note it in: neither XDG_STATE_HOME nor HOME is set");
+  std::error_code error;
+  std::filesystem::create_directories(marker_->parent_path(), error);
+  if (error) return fail(marker_->parent_path().string() + ": " + error.message());
+  auto writer = AtomicFileWriter::create(marker_->string());
+  if (!writer) return writer.failure();
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(kMarkerText.data());
+  if (auto written = writer.value().write(std::span(bytes, kMarkerText.size())); !written) return written;
+  return writer.value().commit(std::time(nullptr));
+}
+
+KeptKeyLookup MarkedKeyKeeper::look_up() {
+  KeptKeyLookup lookup = store_.look_up();
+  if (lookup.answer == KeptKeyAnswer::no_store && marked()) {
+    lookup.answer = KeptKeyAnswer::not_running;
+  } else if (lookup.answer == KeptKeyAnswer::found && !marked()) {
+    (void)mark();  // kept by a run that wrote no marker; a failure here is retried by the next look-up
+  }
+  return lookup;
+}
+
+KeepOutcome MarkedKeyKeeper::keep(const Bytes& key) {
+  KeepOutcome keeping = store_.keep(key);
+  if (keeping.answer != KeepAnswer::kept || marked()) return keeping;
+  if (auto noted = mark(); !noted) {
+    return KeepOutcome{KeepAnswer::refused, "the key is kept, but noting that it is failed: " + noted.error()};
+  }
+  return keeping;
+}
+
+}  // namespace orvessa
