@@ -14,9 +14,9 @@ namespace orvessa {
 
 // The most rows a listing takes: a thousand full pages. A list longer than that is refused.
 inline constexpr std::uint64_t kMostPinListRows = 1000 * kPinListPageLimit;
-// The most bytes of page text a listing takes, all pages together. A real row is about 400 bytes
-// and under 1 KiB even with the longest file name, so an account of kMostPinListRows rows needs
-// well under half of this; only a service that pads its answers comes near it.
+// The most bytes of page text a listing takes, all pages together. A real row is about 500 bytes,
+// about 700 with a name of the longest a file system allows, so an account of kMostPinListRows
+// rows needs about a third of this at most; only a service that pads its answers comes near it.
 inline constexpr std::uint64_t kMostPinListBytes = std::uint64_t{2} << 30;
 
 // How much of a list a listing takes before it gives up; tests shrink the bounds.
