@@ -246,7 +246,12 @@ void print_ratios() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  // --help prints this and Google Benchmark's own options; any other argument is one of those.
+  benchmark::Initialize(&argc, argv, [] {
+    std::printf("usage: blob_bench [Google Benchmark options, e.g. --benchmark_filter=REGEX]\n");
+    benchmark::PrintDefaultHelp();
+  });
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   print_ratios();

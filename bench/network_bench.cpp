@@ -9,18 +9,20 @@
 // Each command run's peak resident memory is printed for the upload and for the download apart
 // (target: at most 64 MiB each, whatever the size). The commands run in a child process of their
 // own so that its peak memory is theirs alone.
-// Usage: network_bench [big-file MiB, default 512] [small-file count, default 200] [huge-file MiB,
-// default 4096, 0 to leave out] [rounds, default 3]
+// Usage: network_bench --help.
 #include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -31,6 +33,7 @@
 #include "backend/dispatch.h"
 #include "core/task_runtime.h"
 #include "support/fake_pinning_service.h"
+#include "support/peak_memory.h"
 #include "support/temp_folder.h"
 
 extern char** environ;
@@ -49,17 +52,6 @@ double seconds_since(Clock::time_point start) { return std::chrono::duration<dou
 void reset_peak_rss() {
   std::ofstream clear("/proc/self/clear_refs");
   clear << "5";
-}
-
-// The process's own peak resident memory (VmHWM). Not getrusage: its figure survives execve and
-// would count the memory of the benchmark that spawned this process.
-long peak_rss_kib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return -1;
 }
 
 // Runs a program to its end; gives its exit status.
@@ -118,7 +110,7 @@ int run_child(int argc, char** argv) {
     }
   }
   const double up = seconds_since(up_start);
-  const long up_peak = peak_rss_kib();
+  const long up_peak = testing::peak_resident_kib();
   reset_peak_rss();
   const auto down_start = Clock::now();
   const auto listed = backend.call("list_pinata_files", json::object());
@@ -131,7 +123,7 @@ int run_child(int argc, char** argv) {
     }
   }
   const double down = seconds_since(down_start);
-  std::fprintf(stderr, "%.6f %.6f %ld %ld\n", up, down, up_peak, peak_rss_kib());
+  std::fprintf(stderr, "%.6f %.6f %ld %ld\n", up, down, up_peak, testing::peak_resident_kib());
   return 0;
 }
 
@@ -313,11 +305,32 @@ int serve() {
   return 0;
 }
 
-int run_parent(int argc, char** argv) {
-  const std::size_t big_mib = argc > 1 ? std::stoul(argv[1]) : 512;
-  const std::size_t small_count = argc > 2 ? std::stoul(argv[2]) : 200;
-  const std::size_t huge_mib = argc > 3 ? std::stoul(argv[3]) : 4096;
-  const std::size_t rounds = argc > 4 ? std::stoul(argv[4]) : 3;
+constexpr const char* kUsage =
+    "usage: network_bench [BIG_MIB [SMALL_COUNT [HUGE_MIB [ROUNDS]]]]\n"
+    "  BIG_MIB      size of the one big file, in MiB (default 512)\n"
+    "  SMALL_COUNT  how many files of 64 KiB (default 200)\n"
+    "  HUGE_MIB     size of the sparse huge file, in MiB; 0 leaves it out (default 4096)\n"
+    "  ROUNDS       rounds of each figure, at least 1 (default 3)\n"
+    "   or: network_bench serve   (a fake pinning service until standard input closes)\n";
+
+// The argument at `index` as a whole number, `fallback` when it is not given, none (with the
+// reason and the usage on standard error) when it cannot be read as one of at least `least`.
+std::optional<std::size_t> number_argument(int argc, char** argv, int index, const char* name, std::size_t fallback,
+                                           std::size_t least = 0) {
+  if (index >= argc) return fallback;
+  const std::string_view text = argv[index];
+  std::size_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < least) {
+    const std::string floor = least > 0 ? " of at least " + std::to_string(least) : "";
+    std::fprintf(stderr, "network_bench: %s must be a whole number%s, not \"%s\"\n%s", name, floor.c_str(), argv[index],
+                 kUsage);
+    return std::nullopt;
+  }
+  return value;
+}
+
+int run_rounds(std::size_t big_mib, std::size_t small_count, std::size_t huge_mib, std::size_t rounds) {
   char self[4096] = {};
   const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
   if (length <= 0) return 1;
@@ -334,11 +347,28 @@ int run_parent(int argc, char** argv) {
   return 0;
 }
 
+int run_parent(int argc, char** argv) {
+  if (argc > 5) {
+    std::fprintf(stderr, "network_bench: at most four arguments, not %d\n%s", argc - 1, kUsage);
+    return 2;
+  }
+  const auto big_mib = number_argument(argc, argv, 1, "BIG_MIB", 512);
+  const auto small_count = big_mib ? number_argument(argc, argv, 2, "SMALL_COUNT", 200) : std::nullopt;
+  const auto huge_mib = small_count ? number_argument(argc, argv, 3, "HUGE_MIB", 4096) : std::nullopt;
+  const auto rounds = huge_mib ? number_argument(argc, argv, 4, "ROUNDS", 3, 1) : std::nullopt;
+  if (!rounds) return 2;
+  return run_rounds(*big_mib, *small_count, *huge_mib, *rounds);
+}
+
 }  // namespace
 }  // namespace orvessa
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "child") return orvessa::run_child(argc, argv);
   if (argc > 1 && std::string(argv[1]) == "serve") return orvessa::serve();
+  if (argc > 1 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::fputs(orvessa::kUsage, stdout);
+    return 0;
+  }
   return orvessa::run_parent(argc, argv);
 }

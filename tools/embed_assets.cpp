@@ -41,12 +41,16 @@ std::vector<std::uint8_t> read_file(const fs::path& path) {
   return bytes;
 }
 
+// The largest window of standard Brotli streams; BROTLI_MAX_WINDOW_BITS (24) is the encoder's
+// own limit, and a decoder may refuse more than 22 bits.
+constexpr int kWindowBits = 22;
+
 std::vector<std::uint8_t> brotli_compress(const std::vector<std::uint8_t>& plain) {
   std::size_t size = BrotliEncoderMaxCompressedSize(plain.size());
   if (size == 0) size = plain.size() + 1024;
   std::vector<std::uint8_t> out(size);
-  if (BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_GENERIC, plain.size(), plain.data(),
-                            &size, out.data()) != BROTLI_TRUE) {
+  if (BrotliEncoderCompress(BROTLI_MAX_QUALITY, kWindowBits, BROTLI_MODE_GENERIC, plain.size(), plain.data(), &size,
+                            out.data()) != BROTLI_TRUE) {
     throw std::runtime_error("Brotli compression failed");
   }
   out.resize(size);

@@ -17,9 +17,24 @@ import { readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 
-const [app, bare, dist, runsText = '15'] = process.argv.slice(2);
-if (!app || !bare || !dist) {
-  console.error('usage: startup_bench.mjs ORVESSA_TEST BARE_WINDOW DIST_DIR [RUNS]');
+const usage =
+  'usage: startup_bench.mjs ORVESSA_TEST BARE_WINDOW DIST_DIR [RUNS]\n' +
+  '  ORVESSA_TEST  the test build of the application\n' +
+  '  BARE_WINDOW   the bare WebKitGTK window (bench/startup/bare_window.cpp)\n' +
+  '  DIST_DIR      the built page folder\n' +
+  '  RUNS          runs of each program, at least 1 (default 15)';
+const args = process.argv.slice(2);
+if (args.includes('--help') || args.includes('-h')) {
+  console.log(usage);
+  process.exit(0);
+}
+const [app, bare, dist, runsText = '15'] = args;
+if (!app || !bare || !dist || args.length > 4) {
+  console.error(`startup_bench.mjs: three or four arguments, not ${args.length}\n${usage}`);
+  process.exit(2);
+}
+if (!/^[0-9]+$/.test(runsText) || Number(runsText) < 1) {
+  console.error(`startup_bench.mjs: RUNS must be a whole number of at least 1, not "${runsText}"\n${usage}`);
   process.exit(2);
 }
 const runs = Number(runsText);

@@ -90,10 +90,11 @@ class DecryptingSink final : public BlobSink {
 };
 
 // The folder joined with the last component of the pinned name; none when the name has no last
-// component ("", ".", "..", "a/..", "/") or the folder is empty. Never a path outside the folder.
+// component ("", ".", "..", "a/..", "/"). An empty folder gives the bare name, in the working
+// folder. Never a path outside the folder.
 std::optional<std::string> download_target_path(std::string_view folder, std::string_view pinned_name) {
   const auto name = last_path_component(pinned_name);
-  if (!name || folder.empty()) return std::nullopt;
+  if (!name) return std::nullopt;
   return join_path(folder, *name);
 }
 
@@ -111,9 +112,7 @@ Status download_and_decrypt_file(AppState& state, const PinningEndpoints& endpoi
   std::optional<Failure> unwritable;
   std::optional<AtomicFileWriter> writer;
   const auto target = download_target_path(folder_path, file.name);
-  if (folder_path.empty()) {
-    unwritable = fail(os_error_text(ENOENT));
-  } else if (!target) {
+  if (!target) {
     unwritable = fail("Invalid file name: " + quoted_text(file.name) + " has no last path component");
   } else if (auto created = AtomicFileWriter::create(*target); !created) {
     unwritable = created.failure();

@@ -120,27 +120,34 @@ Result<PinListPage> parse_pin_list_page(std::string_view body) {
 }  // namespace
 
 Result<std::vector<PinataFile>> list_pinata_files(AppState& state, const PinningEndpoints& endpoints,
-                                                  std::uint64_t most_rows) {
+                                                  PinListBounds bounds) {
   print_line("Listing files from Pinata");
   auto token = take_token(state);
   if (!token) return token.failure();
 
   std::vector<PinataFile> files;
   // Every loop over the service's pages ends: a page that brings no row unseen before means the
-  // service does not page on (it ignores pageOffset), and a list cannot outgrow `most_rows`.
+  // service does not page on (it ignores pageOffset), and a list cannot outgrow its bounds.
   std::unordered_set<std::size_t> seen_rows;
+  std::uint64_t text_bytes = 0;
   for (std::uint64_t offset = 0;; offset += kPinListPageLimit) {
-    if (offset >= most_rows) {
-      return fail("Failed to list Pinata files: the list goes on past " + std::to_string(most_rows) + " rows");
-    }
     auto body = fetch_pin_list(endpoints, token.value(), offset);
     if (!body) return body.failure();
+    text_bytes += body.value().size();
+    if (text_bytes > bounds.bytes) {
+      return fail("Failed to list Pinata files: the list goes on past " + std::to_string(bounds.bytes) + " bytes");
+    }
     auto page = parse_pin_list_page(body.value());
     if (!page) return page.failure();
     if (!page.value().has_rows) {
       if (offset > 0) break;  // a later page without rows ends the list like a short one
       print_line("No 'rows' field in Pinata response");
       return files;
+    }
+    // The rows before this page and its own; a list of exactly bounds.rows rows still passes,
+    // which takes the (empty) page after its last full one to tell.
+    if (offset + page.value().row_count > bounds.rows) {
+      return fail("Failed to list Pinata files: the list goes on past " + std::to_string(bounds.rows) + " rows");
     }
     bool brought_new_row = false;
     for (const std::size_t digest : page.value().row_digests) brought_new_row |= seen_rows.insert(digest).second;

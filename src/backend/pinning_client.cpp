@@ -10,6 +10,7 @@
 #include <curl/curl.h>
 
 #include "backend/body_text.h"
+#include "backend/transfer_watch.h"
 
 namespace orvessa {
 namespace {
@@ -17,8 +18,6 @@ namespace {
 // Larger transfer buffers than curl's defaults: a 512 MiB blob then costs far fewer callbacks.
 constexpr long kReceiveBufferSize = 512L * 1024L;
 constexpr long kSendBufferSize = 512L * 1024L;
-// The stall time-out counts a transfer below one byte per second as moving nothing.
-constexpr long kStallSpeed = 1;
 
 struct CurlLibrary {
   CurlLibrary() { curl_global_init(CURL_GLOBAL_DEFAULT); }
@@ -46,12 +45,15 @@ struct MimeDeleter {
 using MimeForm = std::unique_ptr<curl_mime, MimeDeleter>;
 
 // Takes the answer's body. A success body goes to the stream when one is given, or is gathered
-// up to a limit (in one piece when a Content-Length is announced, else doubling as it grows); an
+// up to a limit (in one piece when a Content-Length is announced, else doubling as it grows), or,
+// when it is not needed, is never read: the transfer ends with the success answer's head. An
 // error body is gathered up to kErrorBodyLimit, then the transfer ends and the body shows cut.
 struct BodySink {
   CURL* handle = nullptr;
   BlobSink* stream = nullptr;
   std::size_t success_limit = SIZE_MAX;
+  bool success_body_needed = true;
+  bool success_head_in = false;  // a success answer's head came and its body was not needed
   LargeBuffer body;
   std::size_t filled = 0;
   bool started = false;
@@ -88,6 +90,19 @@ bool gather(BodySink& sink, const char* data, std::size_t length) {
   return true;
 }
 
+// Ends the transfer once the head of a success answer whose body is not needed is in, so that no
+// byte of that body is read, however long it goes on.
+std::size_t receive_head(char* data, std::size_t size, std::size_t count, void* user) noexcept {
+  auto* sink = static_cast<BodySink*>(user);
+  const std::size_t length = size * count;
+  const std::string_view line(data, length);
+  if (line != "\r\n" && line != "\n") return length;
+  // The blank line that ends a head; an interim 1xx head is followed by the real one.
+  if (!is_success(response_status(sink->handle))) return length;
+  sink->success_head_in = true;
+  return 0;
+}
+
 std::size_t receive_body(char* data, std::size_t size, std::size_t count, void* user) noexcept {
   auto* sink = static_cast<BodySink*>(user);
   const std::size_t length = size * count;
@@ -102,6 +117,10 @@ std::size_t receive_body(char* data, std::size_t size, std::size_t count, void* 
           static_cast<std::uint64_t>(announced) <= sink->success_limit) {
         sink->body = LargeBuffer(static_cast<std::size_t>(announced));
       }
+    }
+    if (sink->success && !sink->success_body_needed) {
+      sink->success_head_in = true;  // the head callback ends the transfer first; this is its fallback
+      return 0;
     }
     if (sink->success && sink->stream != nullptr) {
       if (sink->stream->take({reinterpret_cast<const std::uint8_t*>(data), length})) return length;
@@ -182,8 +201,6 @@ bool fits_in_header(std::string_view value) {
 
 bool starts_with_https(std::string_view url) { return url.substr(0, 8) == "https://"; }
 
-enum class SuccessBody { needed, ignored };
-
 // One request: the handle, its error buffer and its answer's body.
 class Request {
  public:
@@ -203,8 +220,10 @@ class Request {
     curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, kSendBufferSize);
     // Never step down from HTTPS to HTTP when following a redirect.
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, starts_with_https(url) ? "https" : "http,https");
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, kStallSpeed);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, endpoints.stall_timeout_seconds);
+    watch_.handle = h;
+    watch_.stall_limit = std::chrono::seconds(endpoints.stall_timeout_seconds);
+    watch_.answer_limit = std::chrono::seconds(endpoints.answer_timeout_seconds);
+    watch_transfer(watch_);
     if (!endpoints.ca_bundle.empty()) {
       curl_easy_setopt(h, CURLOPT_CAINFO, endpoints.ca_bundle.c_str());
       curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
@@ -230,22 +249,29 @@ class Request {
   // Success bodies go to `stream` instead of being gathered.
   void stream_body_to(BlobSink& stream) { sink_.stream = &stream; }
   void limit_success_body(std::size_t limit) { sink_.success_limit = limit; }
+  // A success answer counts once its head is in; its body is never read.
+  void skip_success_body() {
+    sink_.success_body_needed = false;
+    // A proxy's answer to CONNECT is not the service's answer.
+    curl_easy_setopt(handle_.get(), CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(handle_.get(), CURLOPT_HEADERFUNCTION, receive_head);
+    curl_easy_setopt(handle_.get(), CURLOPT_HEADERDATA, &sink_);
+  }
   // The request's body is read from `reader`; an abandoned read fails the request with the
   // source's text.
   void read_body_from(SourceReader& reader) { reader_ = &reader; }
 
-  // Sends the request and sorts the outcome into the three cases the commands tell apart. With
-  // `success_body` of `SuccessBody::ignored`, a success answer counts once its status is in: the
-  // body that follows is not needed, so its breaking off is no failure.
-  Result<LargeBuffer> perform(std::string_view prefix, SuccessBody success_body = SuccessBody::needed) {
+  // Sends the request and sorts the outcome into the three cases the commands tell apart.
+  Result<LargeBuffer> perform(std::string_view prefix) {
     if (!handle_) return fail(std::string(prefix) + "failed to create the HTTP client");
     const CURLcode code = curl_easy_perform(handle_.get());
     const long status = response_status(handle_.get());
     if (reader_ != nullptr && reader_->refused) return fail(reader_->source->failure_text());
+    if (sink_.success_head_in) return LargeBuffer();
     if (code != CURLE_OK) {
       const std::string text = client_error_text(code);
       if (sink_.stream_refused) return fail(sink_.stream->failure_text());
-      if (code == CURLE_OPERATION_TIMEDOUT) return fail(std::string(prefix) + text);  // a stall
+      if (!watch_.ended_text.empty()) return fail(std::string(prefix) + watch_.ended_text);
       if (sink_.error_body_cut) {
         sink_.body.set_size(sink_.filled);
         return fail(std::string(prefix) + text_of(sink_.body) + std::string(kCutBodyMark));
@@ -255,11 +281,8 @@ class Request {
                     " bytes");
       }
       if (status < 200) return fail(std::string(prefix) + text);  // no answer's head arrived
-      if (is_success(status)) {
-        if (success_body == SuccessBody::ignored) return LargeBuffer();
-        return fail(text);  // the success body broke off
-      }
-      return fail(std::string(prefix));  // error body unreadable: empty
+      if (is_success(status)) return fail(text);                  // the success body broke off
+      return fail(std::string(prefix));                           // error body unreadable: empty
     }
     sink_.body.set_size(sink_.filled);
     if (!is_success(status)) return fail(std::string(prefix) + text_of(sink_.body));
@@ -285,6 +308,7 @@ class Request {
   EasyHandle handle_;
   HeaderList headers_;
   BodySink sink_;
+  TransferWatch watch_;
   SourceReader* reader_ = nullptr;
   char error_buffer_[CURL_ERROR_SIZE] = {};
 };
@@ -317,7 +341,8 @@ Status upload_blob(const PinningEndpoints& endpoints, const std::string& token, 
     request.read_body_from(reader);
   }
   // The service pinned the blob once it answered a success: the rest of its answer is not needed.
-  auto answer = request.perform(kUploadErrorPrefix, SuccessBody::ignored);
+  if (request.handle() != nullptr) request.skip_success_body();
+  auto answer = request.perform(kUploadErrorPrefix);
   if (!answer) return answer.failure();
   return Done{};
 }

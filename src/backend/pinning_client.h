@@ -64,11 +64,15 @@ inline constexpr std::string_view kCutBodyMark = " [... cut after 65536 bytes]";
 // A pin-list page is never near this; a longer answer is refused rather than held.
 inline constexpr std::size_t kPinListBodyLimit = std::size_t{64} << 20;
 
-// Every request fails with its prefix and curl's time-out text when no byte moves for
-// `endpoints.stall_timeout_seconds`; an error body longer than kErrorBodyLimit is cut.
+// Every request fails with its prefix and "Operation too slow. Less than 1 bytes/sec transferred
+// the last <n> seconds" when no byte moves for n = `endpoints.stall_timeout_seconds` while bytes
+// are due, and with its prefix and "No answer within <n> seconds after the whole request was sent"
+// when, the request sent whole, no answer's head comes for n = `endpoints.answer_timeout_seconds`.
+// An error body longer than kErrorBodyLimit is cut.
 
-// POST /pinning/pinFileToIPFS. Success gives nothing; the answer's body is not looked at, so a
-// success answer whose body breaks off still succeeds.
+// POST /pinning/pinFileToIPFS. Success gives nothing; the transfer ends with the success answer's
+// head and no byte of its body is read, so a success answer whose body breaks off, or never ends,
+// still succeeds at once.
 Status upload_blob(const PinningEndpoints& endpoints, const std::string& token, const UploadForm& form);
 // The same with the blob given by a source as the bytes are sent.
 Status upload_blob(const PinningEndpoints& endpoints, const std::string& token, const std::string& metadata,

@@ -3,6 +3,7 @@
 // argv: <api base> <gateway base> <token> <key hex> <address space MiB> <file size cap MiB, 0 for
 // none> <stall time-out s> <command> <arguments as JSON>. Writes the reply to standard error as
 // "value: <text>" or "error: <text>" and exits 0 for a value, 1 for an error, 2 for a bad call.
+// The last line of its standard output is "peak resident memory: <n> KiB", the command's peak.
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -10,6 +11,7 @@
 #include <sys/resource.h>
 
 #include "support/command_runner.h"
+#include "support/peak_memory.h"
 
 namespace {
 
@@ -37,5 +39,6 @@ int main(int argc, char** argv) {
   }
   const auto reply = backend.run(argv[8], nlohmann::json::parse(argv[9]), std::chrono::minutes(10));
   std::fprintf(stderr, "%s: %s\n", reply.is_error ? "error" : "value", reply.text.c_str());
+  std::printf("peak resident memory: %ld KiB\n", orvessa::testing::peak_resident_kib());
   return reply.is_error ? 1 : 0;
 }

@@ -274,7 +274,6 @@ TEST_F(Download, AFailedWriteLeavesNoTemporaryFileAndTheTargetAsItWas) {
   const Case cases[] = {
       {folder.str() + "/missing", "No such file or directory (os error 2)"},
       {folder.str() + "/taken/inner.txt", "Not a directory (os error 20)"},
-      {"", "No such file or directory (os error 2)"},
   };
   for (const auto& c : cases) {
     CapturedStdout out;
@@ -283,6 +282,18 @@ TEST_F(Download, AFailedWriteLeavesNoTemporaryFileAndTheTargetAsItWas) {
     EXPECT_EQ(failed.text, c.error) << c.folder_path;
     EXPECT_NE(out.text().find("Decrypted file: 1 bytes\n"), std::string::npos) << "fetched and opened first";
   }
+}
+
+TEST_F(Download, AnEmptyFolderPathWritesTheBareNameInTheWorkingFolder) {
+  const fs::path working = fs::current_path();
+  fs::current_path(folder.path());
+  CapturedStdout out;
+  const auto reply = download(pin("notes/today.txt", sealed("written here")), "");
+  fs::current_path(working);
+  ASSERT_EQ(reply.text, "null");
+  EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"today.txt"});
+  EXPECT_EQ(read_whole_file(folder.path() / "today.txt"), "written here");
+  EXPECT_NE(out.text().find("File written to: \"today.txt\"\n"), std::string::npos) << out.text();
 }
 
 TEST_F(Download, AnEmptyPlaintextWritesAnEmptyFile) {

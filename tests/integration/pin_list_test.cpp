@@ -1,6 +1,7 @@
 // list_pinata_files through dispatch_command against the fake service.
 #include "backend/pin_list.h"
 
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -237,16 +238,60 @@ TEST_F(PinList, APageWithOneNewRowPagesOnAndARepeatedPageEnds) {
   EXPECT_EQ(targets().size(), 3u);
 }
 
-TEST_F(PinList, GivesUpPastTheMostRowsItReads) {
-  for (int i = 0; i < 2500; ++i) service.add_pin("p" + std::to_string(i), "2024-01-01T00:00:00Z");
-  CapturedStdout out;
-  auto listed = list_pinata_files(backend.state(), service.endpoints(), 2000);
-  ASSERT_FALSE(listed.ok());
-  EXPECT_EQ(listed.error(), "Failed to list Pinata files: the list goes on past 2000 rows");
-  EXPECT_EQ(targets().size(), 2u) << "no request beyond the bound";
+TEST_F(PinList, ListsExactlyTheMostRowsItTakesAndGivesUpOnlyPastThem) {
+  struct Case {
+    int pins;
+    std::optional<std::string> error;
+  };
+  const Case cases[] = {
+      {2000, std::nullopt},
+      {2001, "Failed to list Pinata files: the list goes on past 2000 rows"},
+      {2500, "Failed to list Pinata files: the list goes on past 2000 rows"},
+  };
+  int added = 0;
+  for (const auto& c : cases) {
+    for (; added < c.pins; ++added) service.add_pin("p" + std::to_string(added), "2024-01-01T00:00:00Z");
+    const std::size_t before = targets().size();
+    CapturedStdout out;
+    auto listed = list_pinata_files(backend.state(), service.endpoints(), PinListBounds{2000});
+    EXPECT_EQ(targets().size() - before, 3u) << c.pins << ": the page after the last full one tells";
+    if (c.error) {
+      ASSERT_FALSE(listed.ok()) << c.pins;
+      EXPECT_EQ(listed.error(), *c.error);
+    } else {
+      ASSERT_TRUE(listed.ok()) << c.pins << ": " << listed.error();
+      EXPECT_EQ(listed.value().size(), 2000u);
+      EXPECT_EQ(out.text(), "Listing files from Pinata\nParsed 2000 files from Pinata\n");
+    }
+  }
 
-  // The default bound is far beyond any real account's pins.
+  // The default bounds are far beyond any real account's pins.
   EXPECT_EQ(kMostPinListRows, 1000000u);
+  EXPECT_EQ(kMostPinListBytes, std::uint64_t{2} << 30);
+}
+
+TEST_F(PinList, GivesUpOnceThePagesTogetherPassTheMostBytesItTakes) {
+  for (int i = 0; i < 2500; ++i) service.add_pin("p" + std::to_string(i), "2024-01-01T00:00:00Z");
+  const auto page_bytes = [this](std::uint64_t offset) {
+    auto page = fetch_pin_list(service.endpoints(), service.token(), offset);
+    EXPECT_TRUE(page.ok());
+    return static_cast<std::uint64_t>(page.ok() ? page.value().size() : 0);
+  };
+  const std::uint64_t all_pages = page_bytes(0) + page_bytes(1000) + page_bytes(2000);
+
+  auto whole = list_pinata_files(backend.state(), service.endpoints(), PinListBounds{kMostPinListRows, all_pages});
+  ASSERT_TRUE(whole.ok()) << whole.error();
+  EXPECT_EQ(whole.value().size(), 2500u) << "a list of exactly the most bytes is listed";
+
+  const std::size_t before = targets().size();
+  CapturedStdout out;
+  const PinListBounds one_byte_less{kMostPinListRows, all_pages - 1};
+  auto listed = list_pinata_files(backend.state(), service.endpoints(), one_byte_less);
+  ASSERT_FALSE(listed.ok());
+  EXPECT_EQ(listed.error(),
+            "Failed to list Pinata files: the list goes on past " + std::to_string(all_pages - 1) + " bytes");
+  EXPECT_EQ(targets().size() - before, 3u);
+  EXPECT_EQ(out.text(), "Listing files from Pinata\n");
 }
 
 TEST_F(PinList, AFailingLaterPageFailsTheWholeListing) {

@@ -158,6 +158,20 @@ TEST_P(EveryRequest, WaitsForASlowAnswer) {
   EXPECT_TRUE(result.ok()) << result.error();
 }
 
+TEST_P(EveryRequest, WaitsForTheAnswerFarLongerThanTheStallLimitOnceTheRequestIsSent) {
+  PinningEndpoints endpoints = service.endpoints();
+  endpoints.stall_timeout_seconds = 1;
+  endpoints.answer_timeout_seconds = 60;
+  Fault slow;
+  slow.delay = std::chrono::milliseconds(3500);
+  service.fail_next(GetParam(), slow);
+  auto result = exchange(GetParam(), endpoints, service.token(), cid);
+  EXPECT_TRUE(result.ok()) << result.error();
+  if (GetParam() == Endpoint::upload) {
+    EXPECT_EQ(service.pins().size(), 2u) << "one pin more";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Requests, EveryRequest,
                          ::testing::Values(Endpoint::upload, Endpoint::pin_list, Endpoint::gateway),
                          [](const ::testing::TestParamInfo<Endpoint>& endpoint) {
@@ -196,6 +210,21 @@ TEST(PinningClient, AnUploadWhoseSuccessAnswerBreaksOffSucceeds) {
   auto sent = upload_blob(service.endpoints(), service.token(), UploadForm{R"({"name":"a.txt"})", "a.txt", blob});
   EXPECT_TRUE(sent.ok()) << sent.error();
   EXPECT_EQ(service.pins().size(), 1u);
+}
+
+TEST(PinningClient, GivesUpOnAnAnswerThatDoesNotComeWithinTheAnswerLimit) {
+  FakePinningService service;
+  PinningEndpoints endpoints = service.endpoints();
+  endpoints.stall_timeout_seconds = 1;
+  endpoints.answer_timeout_seconds = 3;
+  Fault late;
+  late.delay = std::chrono::seconds(30);
+  service.fail_next(Endpoint::upload, late);
+  const Bytes blob(40, 7);
+  auto sent = upload_blob(endpoints, service.token(), UploadForm{R"({"name":"a.txt"})", "a.txt", blob});
+  ASSERT_FALSE(sent.ok());
+  EXPECT_EQ(sent.error(),
+            std::string(kUploadErrorPrefix) + "No answer within 3 seconds after the whole request was sent");
 }
 
 TEST(PinningClient, AppendsTheCidToTheGatewayAddressUnchanged) {

@@ -82,9 +82,10 @@ struct Capped {
   std::size_t file_size_mib = 0;
 };
 
-// Runs one command in a child process under the caps; gives its reply line.
+// Runs one command in a child process under the caps; gives its reply line, and its peak resident
+// memory in KiB through `peak_kib` when given.
 std::string run_capped(const FakePinningService& service, const TempFolder& scratch, Capped caps,
-                       const std::string& command, const json& arguments) {
+                       const std::string& command, const json& arguments, long* peak_kib = nullptr) {
   const auto endpoints = service.endpoints();
   const std::vector<std::string> arguments_text = {ORVESSA_CAPPED_COMMAND,
                                                    endpoints.api_base,
@@ -100,9 +101,10 @@ std::string run_capped(const FakePinningService& service, const TempFolder& scra
   for (const auto& argument : arguments_text) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   const std::string report = scratch.str() + "/reply";
+  const std::string printed = scratch.str() + "/printed";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   // One malloc arena per thread would reserve address space that the command never uses.
   std::vector<char*> environment = {const_cast<char*>("MALLOC_ARENA_MAX=1"), nullptr};
@@ -115,6 +117,12 @@ std::string run_capped(const FakePinningService& service, const TempFolder& scra
   std::string reply = read_whole_file(report);
   if (!reply.empty() && reply.back() == '\n') reply.pop_back();
   if (!WIFEXITED(status)) reply += " (ended by signal " + std::to_string(WTERMSIG(status)) + ")";
+  if (peak_kib != nullptr) {
+    const std::string lines = read_whole_file(printed);
+    const std::string mark = "peak resident memory: ";
+    const auto at = lines.rfind(mark);
+    *peak_kib = at == std::string::npos ? -1 : std::stol(lines.substr(at + mark.size()));
+  }
   return reply;
 }
 
@@ -160,12 +168,33 @@ TEST(StreamingTransfer, AnEndlessBodyHoldsNoMemoryAndEndsWithTheDisksErrorLeavin
   EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"movie.mkv"}) << "no temporary file left";
 }
 
+TEST(StreamingTransfer, AnEndlessSuccessAnswerToAnUploadEndsWithSuccessInBoundedMemory) {
+  if (kSanitized) GTEST_SKIP() << "address-space caps do not fit the sanitizers";
+  FakePinningService service;
+  TempFolder folder, scratch;
+  const auto path = folder.write("notes.txt", std::string(100 * 1024, 'n'));
+  Fault endless;
+  endless.endless = true;
+  service.fail_next(Endpoint::upload, endless);
+  long peak_kib = -1;
+  EXPECT_EQ(run_capped(service, scratch, Capped{160}, "encrypt_and_upload", {{"filePath", path.string()}}, &peak_kib),
+            "value: null");
+  EXPECT_EQ(service.pins().size(), 1u);
+  // The command's own start-up and one small file take about 10 MiB; an answer read into memory
+  // would take all that the cap leaves.
+  EXPECT_GT(peak_kib, 0);
+  EXPECT_LT(peak_kib, 32 * 1024);
+}
+
 class StreamedBody : public ::testing::Test {
  protected:
   FakePinningService service;
   PinningEndpoints endpoints = [this] {
     auto shortened = service.endpoints();
     shortened.stall_timeout_seconds = 1;
+    // Shorter than the default, yet far longer than a stall: a stall taken for the wait for an
+    // answer shows as that wait's error rather than as a long hang.
+    shortened.answer_timeout_seconds = 20;
     return shortened;
   }();
   CommandRunner backend{endpoints};

@@ -262,6 +262,7 @@ void handle_upload(FakePinningService::State& state, const httplib::Request& req
     pin.cid = cid;
     state.pins.push_back(pin);
   }
+  if (fault && fault->endless) return send_endless_body(response);
   const json reply = {{"IpfsHash", pin.cid}, {"PinSize", size}, {"Timestamp", pin.date_pinned}, {"isDuplicate", false}};
   answer(response, fault, 200, reply.dump(), "application/json");
 }

@@ -32,7 +32,7 @@ struct Fault {
   // Stop after this many bytes of the answer's body (of an upload: of the request's body) and
   // hold the connection, sending or reading nothing more, until release_waits.
   std::optional<std::size_t> stall_after = std::nullopt;
-  bool endless = false;  // a success answer whose chunked body never ends
+  bool endless = false;  // a success answer whose chunked body never ends (upload: once pinned)
 };
 
 struct RecordedRequest {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,18 @@ std::vector<std::pair<std::string, fs::path>> dist_files() {
   }
   std::sort(files.begin(), files.end());
   return files;
+}
+
+// The window size that a Brotli stream's header announces (its first 1, 4 or 7 bits, lowest bit
+// first), in bits; 0 for a header that no standard stream has.
+int brotli_window_bits(std::span<const std::uint8_t> stream) {
+  if (stream.empty()) return 0;
+  const unsigned bits = stream[0];
+  if ((bits & 1u) == 0) return 16;
+  if (const unsigned larger = (bits >> 1) & 7u; larger != 0) return 17 + static_cast<int>(larger);
+  const unsigned smaller = (bits >> 4) & 7u;
+  if (smaller == 0) return 17;
+  return smaller == 1 ? 0 : 8 + static_cast<int>(smaller);  // 1: the large-window extension
 }
 
 std::string script_key(const AssetTable& table) {
@@ -107,6 +120,17 @@ TEST(AssetTable, EntriesAreTheBuiltFilesStoredCompressed) {
   EXPECT_LT(entries[*script].second.size(), script_bytes->size()) << "stored compressed";
   // The page's whole script, library included, stays small.
   EXPECT_LE(script_bytes->size(), 40u * 1024u);
+}
+
+TEST(AssetTable, EveryStoredStreamAnnouncesA22BitWindow) {
+  // The header reader against streams of known windows, so that its reading is not taken on trust.
+  const std::pair<std::vector<std::uint8_t>, int> headers[] = {{{0x00}, 16}, {{0x03}, 18}, {{0x0b}, 22}, {{0x0f}, 24},
+                                                               {{0x01}, 17}, {{0x21}, 10}, {{0x71}, 15}, {{0x11}, 0}};
+  for (const auto& [header, window] : headers) EXPECT_EQ(brotli_window_bits(header), window) << int{header[0]};
+
+  const AssetTable table = embedded_asset_table();
+  ASSERT_FALSE(table.entries().empty());
+  for (const auto& [key, stored] : table.entries()) EXPECT_EQ(brotli_window_bits(stored), 22) << key;
 }
 
 TEST(AssetTable, ScriptDigestIsTheServedScriptsHashSource) {

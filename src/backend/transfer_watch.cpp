@@ -1,0 +1,41 @@
+#include "backend/transfer_watch.h"
+
+namespace orvessa {
+namespace {
+
+// curl calls this often while bytes move and about once a second while none do.
+int check_transfer(void* user, curl_off_t, curl_off_t received, curl_off_t upload_size, curl_off_t sent) noexcept {
+  auto& watch = *static_cast<TransferWatch*>(user);
+  const auto now = std::chrono::steady_clock::now();
+  TransferMarks marks{received, sent, 0, false};
+  curl_easy_getinfo(watch.handle, CURLINFO_RESPONSE_CODE, &marks.status);
+  // Set once the connection (and its TLS) is up, just before the request goes out.
+  curl_off_t pretransfer = 0;
+  curl_easy_getinfo(watch.handle, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+  marks.connected = pretransfer > 0;
+  if (marks != watch.marks) {
+    watch.marks = marks;
+    watch.last_movement = now;
+    return 0;
+  }
+  // An interim 1xx answer is no answer's head yet.
+  const bool awaiting_answer = marks.connected && sent >= upload_size && marks.status < 200;
+  const auto limit = awaiting_answer ? watch.answer_limit : watch.stall_limit;
+  if (now - watch.last_movement < limit) return 0;
+  watch.ended_text = awaiting_answer ? "No answer within " + std::to_string(limit.count()) +
+                                           " seconds after the whole request was sent"
+                                     : "Operation too slow. Less than 1 bytes/sec transferred the last " +
+                                           std::to_string(limit.count()) + " seconds";
+  return 1;
+}
+
+}  // namespace
+
+void watch_transfer(TransferWatch& watch) {
+  watch.last_movement = std::chrono::steady_clock::now();
+  curl_easy_setopt(watch.handle, CURLOPT_XFERINFOFUNCTION, check_transfer);
+  curl_easy_setopt(watch.handle, CURLOPT_XFERINFODATA, &watch);
+  curl_easy_setopt(watch.handle, CURLOPT_NOPROGRESS, 0L);
+}
+
+}  // namespace orvessa

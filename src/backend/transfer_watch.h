@@ -1,0 +1,35 @@
+#pragma once
+// The waits of one request, told apart by what the transfer waits for. While bytes are due (the
+// request going out, an answer's body coming in) a transfer that moves nothing for the stall limit
+// ends. Once the whole request is out and no answer's head has come, the service may still be at
+// work (storing an upload), so it is given the much longer answer limit.
+#include <chrono>
+#include <string>
+
+#include <curl/curl.h>
+
+namespace orvessa {
+
+// What the watch last saw move.
+struct TransferMarks {
+  curl_off_t received = -1;  // bytes of the answer's body
+  curl_off_t sent = -1;      // bytes of the request's body
+  long status = -1;          // the answer's status, 0 until its head comes
+  bool connected = false;
+  bool operator==(const TransferMarks&) const = default;
+};
+
+struct TransferWatch {
+  CURL* handle = nullptr;
+  std::chrono::seconds stall_limit{60};
+  std::chrono::seconds answer_limit{600};
+  TransferMarks marks;
+  std::chrono::steady_clock::time_point last_movement{};
+  std::string ended_text;  // why the watch ended the transfer; empty while it has not
+};
+
+// Makes `watch` the handle's progress callback; the watch must stay where it is for the transfer.
+// A transfer it ends fails with CURLE_ABORTED_BY_CALLBACK and its reason in ended_text.
+void watch_transfer(TransferWatch& watch);
+
+}  // namespace orvessa
