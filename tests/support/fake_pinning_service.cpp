@@ -125,20 +125,24 @@ void send_body(httplib::Response& response, int status, std::shared_ptr<const st
                                 });
 }
 
-// A body that stops after `stall_after` bytes and then holds the connection.
+// A body that stops after `stall_after` bytes and holds the connection until the waits are
+// released, then sends the rest (to a receiver that may have given up by then).
 void send_stalling_body(FakePinningService::State& state, httplib::Response& response, int status,
                         std::shared_ptr<const std::string> body, const std::string& content_type,
                         std::size_t stall_after) {
   response.status = status;
   const std::size_t sent = std::min(stall_after, body->size());
-  response.set_content_provider(body->size(), content_type,
-                                [&state, body, sent](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                  if (offset >= sent) {
-                                    state.stall();
-                                    return false;
-                                  }
-                                  return sink.write(body->data() + offset, std::min({length, kChunk, sent - offset}));
-                                });
+  auto stalled = std::make_shared<bool>(false);
+  response.set_content_provider(
+      body->size(), content_type,
+      [&state, body, sent, stalled](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        if (offset >= sent && !*stalled) {
+          state.stall();
+          *stalled = true;
+        }
+        const std::size_t end = *stalled ? body->size() : sent;
+        return sink.write(body->data() + offset, std::min({length, kChunk, end - offset}));
+      });
 }
 
 // A success answer whose chunked body never ends: the same 64 KiB again and again.
