@@ -112,15 +112,22 @@ std::string file_changed_text(const std::string& target) {
   return "File changed during download, left as saved: " + quoted_text(target);
 }
 
-Result<AtomicFileWriter> AtomicFileWriter::create(const std::string& target, TemporaryFile kind) {
+Result<AtomicFileWriter> AtomicFileWriter::create(const std::string& target, TemporaryFile kind,
+                                                  NamedTemporaries* named) {
   if (target.find('\0') != std::string::npos) return fail(os_error_text(EINVAL));
   AtomicFileWriter writer;
+  writer.named_ = named;
   writer.target_ = target;
   writer.target_present_ = ::lstat(target.c_str(), &writer.target_at_start_) == 0;
   const mode_t mode = writer.target_present_ && S_ISREG(writer.target_at_start_.st_mode) ? 0600 : 0666;
   if (kind == TemporaryFile::unnamed_where_possible) writer.fd_ = create_unnamed(target, mode);
   if (kind == TemporaryFile::named || (writer.fd_ < 0 && refuses_unnamed_files(errno))) {
     writer.fd_ = create_named(target, mode, writer.temporary_);
+    if (writer.fd_ >= 0 && named != nullptr && !named->add(writer.temporary_)) {
+      writer.named_ = nullptr;
+      writer.discard();
+      return fail(os_error_text(ECANCELED));
+    }
   }
   if (writer.fd_ < 0) return fail(os_error_text(errno));
   return writer;
@@ -130,6 +137,7 @@ AtomicFileWriter::~AtomicFileWriter() { discard(); }
 
 AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
+      named_(other.named_),
       target_(std::move(other.target_)),
       temporary_(std::move(other.temporary_)),
       target_present_(other.target_present_),
@@ -141,6 +149,7 @@ AtomicFileWriter& AtomicFileWriter::operator=(AtomicFileWriter&& other) noexcept
   if (this != &other) {
     discard();
     fd_ = std::exchange(other.fd_, -1);
+    named_ = other.named_;
     target_ = std::move(other.target_);
     temporary_ = std::move(other.temporary_);
     target_present_ = other.target_present_;
@@ -155,6 +164,12 @@ void AtomicFileWriter::discard() noexcept {
   if (fd_ < 0) return;
   ::close(std::exchange(fd_, -1));
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  forget_temporary();
+}
+
+void AtomicFileWriter::forget_temporary() noexcept {
+  if (named_ != nullptr && !temporary_.empty()) named_->remove(temporary_);
+  temporary_.clear();
 }
 
 bool AtomicFileWriter::target_stood_as_listed(const std::optional<ListedFile>& listed,
@@ -216,7 +231,7 @@ Status AtomicFileWriter::commit(std::int64_t modified_seconds) {
       // A new file: the unnamed one is linked straight under the target's name, which fails
       // where someone made a file there meanwhile, as the rename without replacing does.
       error = temporary_.empty() ? link_unnamed(fd_, target_) : rename_into_free_place(temporary_, target_);
-      if (error == 0) temporary_.clear();
+      if (error == 0) forget_temporary();
       if (error == EEXIST) {
         error = 0;
         refused = look == 1;  // a second newcomer in a row: leave it be
@@ -231,7 +246,7 @@ Status AtomicFileWriter::commit(std::int64_t modified_seconds) {
       if (error != EEXIST) break;
     }
     if (error == 0) error = ::rename(temporary_.c_str(), target_.c_str()) == 0 ? 0 : errno;
-    if (error == 0) temporary_.clear();
+    if (error == 0) forget_temporary();
     break;
   }
   if (refused) {

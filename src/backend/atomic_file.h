@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include "backend/named_temporaries.h"
 #include "backend/records.h"
 #include "core/result.h"
 
@@ -26,10 +27,12 @@ std::string file_changed_text(const std::string& target);
 
 class AtomicFileWriter {
  public:
-  // Creates the temporary file beside `target` and notes the target as it stands now. Errors are
-  // the operating system's error text.
+  // Creates the temporary file beside `target` and notes the target as it stands now; a named
+  // one is noted in `named` for as long as it exists. Errors are the operating system's error
+  // text ("Operation canceled (os error 125)" for a named one once `named` refuses new files).
   static Result<AtomicFileWriter> create(const std::string& target,
-                                         TemporaryFile kind = TemporaryFile::unnamed_where_possible);
+                                         TemporaryFile kind = TemporaryFile::unnamed_where_possible,
+                                         NamedTemporaries* named = nullptr);
 
   AtomicFileWriter() = default;
   ~AtomicFileWriter();  // removes the temporary file unless committed
@@ -62,7 +65,10 @@ class AtomicFileWriter {
   void discard() noexcept;
 
  private:
+  void forget_temporary() noexcept;
+
   int fd_ = -1;
+  NamedTemporaries* named_ = nullptr;
   std::string target_;
   std::string temporary_;        // the temporary file's path; empty while it has no name
   bool target_present_ = false;  // whether anything stood at the target at create

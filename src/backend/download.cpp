@@ -100,7 +100,8 @@ std::optional<std::string> download_target_path(std::string_view folder, std::st
 }  // namespace
 
 Status download_and_decrypt_file(AppState& state, const PinningEndpoints& endpoints, const PinataFile& file,
-                                 const std::string& folder_path, const ListedFileArgument& listed, KeyKeeper* keeper) {
+                                 const std::string& folder_path, const ListedFileArgument& listed, KeyKeeper* keeper,
+                                 NamedTemporaries* named) {
   print_line("Downloading and decrypting file: " + file.name);
   auto key = take_encryption_key(state, keeper);
   if (!key) return key.failure();
@@ -115,7 +116,7 @@ Status download_and_decrypt_file(AppState& state, const PinningEndpoints& endpoi
     unwritable = fail(os_error_text(ENOENT));
   } else if (!target) {
     unwritable = fail("Invalid file name: " + quoted_text(file.name) + " has no last path component");
-  } else if (auto created = AtomicFileWriter::create(*target); !created) {
+  } else if (auto created = AtomicFileWriter::create(*target, TemporaryFile::unnamed_where_possible, named); !created) {
     unwritable = created.failure();
   } else {
     writer.emplace(std::move(created.value()));
@@ -150,7 +151,7 @@ Result<std::string> download_and_decrypt_file_command(const CommandCall& call, B
   auto listed = read_optional_listed_file_argument(call, "localFile");
   if (!listed) return listed.failure();
   if (auto done = download_and_decrypt_file(services.state, services.endpoints, file.value(), folder_path.value(),
-                                            listed.value(), services.key_keeper);
+                                            listed.value(), services.key_keeper, services.named_temporaries);
       !done) {
     return done.failure();
   }

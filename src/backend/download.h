@@ -9,6 +9,7 @@
 #include "backend/argument_reader.h"
 #include "backend/dispatch.h"
 #include "backend/key_keeper.h"
+#include "backend/named_temporaries.h"
 #include "backend/pinning_endpoints.h"
 #include "backend/records.h"
 #include "core/result.h"
@@ -25,10 +26,11 @@ namespace orvessa {
 // failure an existing file stays as it was.
 // Errors: "Encryption key not set", the gateway's texts, the blob's texts, the name's text, the
 // operating system's text.
-// With a keeper and no key held, the kept key is used (key_keeper.h).
+// With a keeper and no key held, the kept key is used (key_keeper.h). A named temporary file is
+// noted in `named` while it exists (named_temporaries.h).
 Status download_and_decrypt_file(AppState& state, const PinningEndpoints& endpoints, const PinataFile& file,
                                  const std::string& folder_path, const ListedFileArgument& listed = {},
-                                 KeyKeeper* keeper = nullptr);
+                                 KeyKeeper* keeper = nullptr, NamedTemporaries* named = nullptr);
 
 // Command body for the command table: reads `file`, `folderPath`, then the optional `localFile`
 // (the FileEntry listed under the target's name, or null for none); answers "null".

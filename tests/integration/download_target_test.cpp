@@ -16,6 +16,7 @@
 #include "backend/atomic_file.h"
 #include "backend/blob.h"
 #include "backend/folder_listing.h"
+#include "backend/named_temporaries.h"
 #include "backend/utf8_text.h"
 #include "support/captured_stdout.h"
 #include "support/command_runner.h"
@@ -235,6 +236,31 @@ TEST_F(DownloadTarget, ANamedTemporaryFileIsNeverListedAndGoesWithItsWriter) {
   folder.write(".notes.txt.orvessa-0a1b2c3d4e5f", "partial");
   EXPECT_TRUE(listed_names().empty());
   EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{".notes.txt.orvessa-0a1b2c3d4e5f"});
+}
+
+// Quitting removes the named temporary files of the downloads still under way, and only those.
+TEST_F(DownloadTarget, QuittingRemovesTheNamedFilesOfDownloadsUnderWay) {
+  const std::string bytes = "plaintext";
+  const std::span<const std::uint8_t> written(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  NamedTemporaries named;
+  auto done = AtomicFileWriter::create((folder.path() / "done.txt").string(), TemporaryFile::named, &named);
+  ASSERT_TRUE(done.ok());
+  ASSERT_TRUE(done.value().write(written).ok());
+  ASSERT_TRUE(done.value().commit(kListedTime).ok());
+  auto under_way = AtomicFileWriter::create((folder.path() / "under way.txt").string(), TemporaryFile::named, &named);
+  ASSERT_TRUE(under_way.ok());
+  ASSERT_TRUE(under_way.value().write(written).ok());
+  ASSERT_EQ(names_in(folder.path()).size(), 2u);
+
+  named.remove_all();
+  EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"done.txt"});
+  EXPECT_EQ(read_whole_file(folder.path() / "done.txt"), bytes);
+  EXPECT_FALSE(under_way.value().commit(kListedTime).ok());
+  EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"done.txt"});
+  const auto refused = AtomicFileWriter::create((folder.path() / "late.txt").string(), TemporaryFile::named, &named);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "Operation canceled (os error 125)");
+  EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"done.txt"});
 }
 
 TEST_F(DownloadTarget, AReplacedFileKeepsItsAclAndExtendedAttributes) {

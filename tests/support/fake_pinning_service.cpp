@@ -48,6 +48,7 @@ struct FakePinningService::State {
   mutable std::mutex lock;
   std::condition_variable release_signal;
   bool waits_released = false;                   // guarded by lock
+  std::size_t releases = 0;                      // guarded by lock
   PinOrder order = PinOrder::newest_first;       // guarded by lock
   std::vector<StoredPin> pins;                   // guarded by lock
   std::optional<std::string> pin_list_body;      // guarded by lock
@@ -74,7 +75,8 @@ struct FakePinningService::State {
   void wait(std::chrono::milliseconds delay) {
     if (delay.count() <= 0) return;
     std::unique_lock<std::mutex> hold(lock);
-    release_signal.wait_for(hold, delay, [this] { return waits_released; });
+    const std::size_t released_before = releases;
+    release_signal.wait_for(hold, delay, [&] { return waits_released || releases != released_before; });
   }
 
   // Holds a stalled transfer until the waits are released.
@@ -426,8 +428,14 @@ void FakePinningService::release_waits() {
   {
     std::lock_guard<std::mutex> hold(state_->lock);
     state_->waits_released = true;
+    ++state_->releases;
   }
   state_->release_signal.notify_all();
+}
+
+void FakePinningService::rearm_waits() {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  state_->waits_released = false;
 }
 
 std::size_t FakePinningService::stalls() const {

@@ -92,6 +92,8 @@ class FakePinningService {
 
   // Ends every fault delay now and any later one at once.
   void release_waits();
+  // Makes later fault delays wait again; those released before stay released.
+  void rearm_waits();
   // How many stall_after faults have reached their stall so far.
   std::size_t stalls() const;
 
