@@ -99,9 +99,7 @@ describe('downloads cut short on two devices', () => {
     deviceA = await Device.start('interrupted-a');
     deviceB = await Device.start('interrupted-b');
     appA = await openAndChoose(binary, deviceA, folderA, token, { typeToken: true });
-    const key = await appA.exportedKey();
     appB = await openAndChoose(binary, deviceB, folderB, token, { typeToken: true });
-    await appB.importKey(key);
   });
 
   after(async () => {
@@ -119,6 +117,7 @@ describe('downloads cut short on two devices', () => {
     writeFileSync(join(folderA, 'large.bin'), bytes);
     utimesSync(join(folderA, 'large.bin'), 1700000000, 1700000000);
     assert.deepEqual(await syncOnce(appA, service), { uploads: 1, downloads: 0 });
+    await appB.importKey(await appA.exportedKey());
 
     const pid = await stallDownloadOnB();
     process.kill(pid, 'SIGKILL');
