@@ -101,7 +101,8 @@ bool unchanged(const struct stat& before, const struct stat& now) {
          same_time(before.st_mtim, now.st_mtim) && same_time(before.st_ctim, now.st_ctim);
 }
 
-// A file exactly as a download of the pin writes it: its recorded time to the nanosecond.
+// A file as a download of a pin with this recorded time writes it: that time to the nanosecond,
+// which a save at the keyboard does not give.
 bool carries_pin_time(const struct stat& status, std::int64_t modified_seconds) {
   return S_ISREG(status.st_mode) && status.st_mtim.tv_sec == modified_seconds && status.st_mtim.tv_nsec == 0;
 }
@@ -217,8 +218,7 @@ Status AtomicFileWriter::commit(std::int64_t modified_seconds) {
     struct stat now {};
     const bool present = ::lstat(target_.c_str(), &now) == 0;
     const bool as_begun = present == target_present_ && (!present || unchanged(target_at_start_, now));
-    const bool same_download =
-        present && carries_pin_time(now, modified_seconds) && static_cast<std::uint64_t>(now.st_size) == written_;
+    const bool same_download = present && carries_pin_time(now, modified_seconds);
     if (!as_begun && !same_download) {
       refused = true;
       break;

@@ -43,7 +43,7 @@ class AtomicFileWriter {
 
   // True when the target stood, at create, as a folder listing showed it: the regular file
   // `listed` (same whole seconds and size), or, with none, no regular file at all. A target that
-  // carries exactly `modified_seconds` counts as listed too: a download of the same pin wrote it.
+  // carries exactly `modified_seconds` counts as listed too: a download wrote it meanwhile.
   bool target_stood_as_listed(const std::optional<ListedFile>& listed, std::int64_t modified_seconds) const;
 
   // Appends bytes; the disk writeback of what was written starts at once, so the final flush
@@ -56,9 +56,9 @@ class AtomicFileWriter {
   // new file has the mode of a plain create (0666 less the umask, or the folder's default ACL).
   // A target that changed since create (device, inode, size, modification or change time) was
   // saved meanwhile: it is left as it is and the commit fails with "File changed during download,
-  // left as saved: " and the target (file_changed_text); only a target that another download of the same pin wrote
-  // (exactly `modified_seconds` and this size) is replaced. On any failure the target is
-  // untouched and the temporary file gone.
+  // left as saved: " and the target (file_changed_text). Only a target that another download
+  // wrote meanwhile, carrying exactly `modified_seconds` (no fraction) as downloads give it, is
+  // replaced. On any failure the target is untouched and the temporary file gone.
   Status commit(std::int64_t modified_seconds);
 
   // Removes the temporary file now.
