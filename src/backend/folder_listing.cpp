@@ -1,7 +1,6 @@
 #include "backend/folder_listing.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>

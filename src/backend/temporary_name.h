@@ -17,9 +17,9 @@ std::string temporary_name_for(std::string_view name);
 // True for a name that temporary_name_for gives (also in earlier versions of this program).
 bool is_temporary_name(std::string_view name);
 
-// How long a temporary file must have stood unchanged before it counts as abandoned: a download
-// that moves no byte for the stall time-out (60 s) has failed.
-inline constexpr std::time_t kAbandonedAfterSeconds = 120;
+// How long a temporary file must have stood unchanged before it counts as abandoned: the stall
+// time-out, after which a download that moved no byte has failed.
+inline constexpr std::time_t kAbandonedAfterSeconds = 60;
 
 // True when the regular file `name` in the folder `folder_fd`, whose status is `status`, is a
 // temporary file of ours that no download is writing any more: unchanged (by its change time)
