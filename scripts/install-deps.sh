@@ -9,7 +9,7 @@ DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends 
   libssl-dev libcurl4-openssl-dev libbrotli-dev nlohmann-json3-dev \
   libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev \
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev \
-  xvfb xauth dbus gnome-keyring webkit2gtk-driver xdotool xclip libgl1-mesa-dri librsvg2-bin \
+  xvfb xauth dbus gnome-keyring webkit2gtk-driver xdotool xclip libgl1-mesa-dri librsvg2-bin acl \
   fonts-dejavu-core
 # Node.js and npm build the page; the machine image may already carry a newer Node.js of its own.
 if ! command -v npm >/dev/null 2>&1; then

@@ -19,6 +19,7 @@
 #include "backend/app_state.h"
 #include "backend/dispatch.h"
 #include "backend/kept_key_marker.h"
+#include "backend/named_temporaries.h"
 #include "backend/pinning_endpoints.h"
 #include "context/application_context.h"
 #include "credential_key_keeper.h"
@@ -129,12 +130,14 @@ int main(int argc, char** argv) {
   CredentialKeyKeeper credential_keeper(*credentials);
   auto key_store =
       std::make_unique<MarkedKeyKeeper>(credential_keeper, kept_key_marker_path(switches.texts.identifier));
+  // The downloads' named temporary files, removed at quit (they live until the process ends).
+  NamedTemporaries named_temporaries;
   // The backend is the shell's command handler: every call that is not a plug-in's comes here.
-  builder.invoke_handler(
-      [endpoints = pinning_endpoints(), keeper = key_store.get()](CommandCall& call, CommandServices& services) {
-        BackendServices backend{*services.state.find<AppState>(), services.tasks, endpoints, keeper};
-        return dispatch_command(call, backend);
-      });
+  builder.invoke_handler([endpoints = pinning_endpoints(), keeper = key_store.get(), named = &named_temporaries](
+                             CommandCall& call, CommandServices& services) {
+    BackendServices backend{*services.state.find<AppState>(), services.tasks, endpoints, keeper, named};
+    return dispatch_command(call, backend);
+  });
 
   ApplicationContext context = build_context_on_its_thread(switches.texts);
 
@@ -155,7 +158,9 @@ int main(int argc, char** argv) {
 
   auto ran = run_application(app.value(), run_options);
   if (!ran) fatal_run(ran.error());
-  // Quitting ends the process: tasks still running are not waited for and nothing is saved.
+  // Quitting ends the process: tasks still running are not waited for and nothing is saved. A
+  // download under way leaves nothing: its unnamed file goes with the process, a named one here.
+  named_temporaries.remove_all();
   std::fflush(nullptr);
   std::_Exit(0);
 }

@@ -2,7 +2,7 @@ import { useEffect, useState } from "preact/hooks";
 import { invoke, openFolderDialog } from "./bridge";
 import { readRemembered, remember } from "./credentials";
 import type { FileEntry, PinataFile } from "./state";
-import { leftOutLine, planSync } from "./syncPlan";
+import { leftOutLine, listedFileAt, planSync } from "./syncPlan";
 
 // The key under which the last token that the backend accepted is remembered.
 const rememberedTokenKey = "pinata_jwt";
@@ -144,10 +144,13 @@ export function App() {
       if (plan.downloads.length === 0) {
         console.info("No files to download");
       }
+      // Each download is told what the listing showed at its target, so that a file saved since
+      // is left as saved.
+      const listedAt = listedFileAt(entries);
       for (const pin of plan.downloads) {
         setCurrentFile(pin.name);
         setStatus("Downloading " + pin.name + "...");
-        await invoke("download_and_decrypt_file", { file: pin, folderPath: folder });
+        await invoke("download_and_decrypt_file", { file: pin, folderPath: folder, localFile: listedAt(pin) });
         done += 1;
         setProgress((done / total) * 100);
       }

@@ -65,7 +65,7 @@ function deferred<T = unknown>() {
 }
 
 function entry(name: string, modified: number, is_file = true): FileEntry {
-  return { name, path: `/home/u/docs/${name}`, is_file, modified };
+  return { name, path: `/home/u/docs/${name}`, is_file, modified, size: name.length };
 }
 
 function pinned(name: string, modified: number): PinataFile {
@@ -338,7 +338,12 @@ describe("a sync run", () => {
     await mount();
     await chooseFolder([entry("stale.txt", 1)]);
     // The run lists the folder afresh: a file added since it was chosen is seen.
-    shell.answer("read_directory", [entry("new.txt", 30), entry("same.txt", 7), entry("sub", 99, false)]);
+    shell.answer("read_directory", [
+      entry("new.txt", 30),
+      entry("same.txt", 7),
+      entry("sub", 99, false),
+      entry("old.txt", 2),
+    ]);
     // The pin named like the subfolder is left out; "notes/old.txt" is written as "old.txt".
     shell.answer("list_pinata_files", [
       pinned("same.txt", 7),
@@ -372,8 +377,15 @@ describe("a sync run", () => {
       { cmd: "read_directory", args: { path: "/home/u/docs" } },
       { cmd: "list_pinata_files", args: {} },
       { cmd: "encrypt_and_upload", args: { filePath: "/home/u/docs/new.txt" } },
-      { cmd: "download_and_decrypt_file", args: { file: pinned("notes/old.txt", 3), folderPath: "/home/u/docs" } },
-      { cmd: "download_and_decrypt_file", args: { file: pinned("remote.bin", 4), folderPath: "/home/u/docs" } },
+      // Each download carries what the run's listing showed at its target.
+      {
+        cmd: "download_and_decrypt_file",
+        args: { file: pinned("notes/old.txt", 3), folderPath: "/home/u/docs", localFile: entry("old.txt", 2) },
+      },
+      {
+        cmd: "download_and_decrypt_file",
+        args: { file: pinned("remote.bin", 4), folderPath: "/home/u/docs", localFile: null },
+      },
     ]);
     expect(infoLines()).toEqual([
       "Invoking list_pinata_files",

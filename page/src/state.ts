@@ -5,6 +5,7 @@ export interface FileEntry {
   path: string;
   is_file: boolean;
   modified: number;
+  size: number;
 }
 
 export interface PinataFile {

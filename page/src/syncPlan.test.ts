@@ -1,9 +1,9 @@
 import { describe, expect, it } from "vitest";
 import type { FileEntry, PinataFile } from "./state";
-import { leftOutLine, planSync, writtenName } from "./syncPlan";
+import { leftOutLine, listedFileAt, planSync, writtenName } from "./syncPlan";
 
 function file(name: string, modified: number, is_file = true): FileEntry {
-  return { name, path: `/data/${name}`, is_file, modified };
+  return { name, path: `/data/${name}`, is_file, modified, size: 3 };
 }
 
 function pin(name: string, modified: number, cid = `cid-${name}-${modified}`): PinataFile {
@@ -139,6 +139,17 @@ const cases: Case[] = [
     ],
   },
   {
+    title: "a pin written under the name of a download's temporary file is left out",
+    local: [],
+    pins: [pin(".a.txt.orvessa-0a1b2c3d4e5f", 5), pin("d/.b.orvessa-vvvvvvvvvvvv", 5), pin(".a.txt.orvessa-0a1b", 5)],
+    uploads: [],
+    downloads: ["cid-.a.txt.orvessa-0a1b-5"],
+    leftOut: [
+      'Left out of the sync: ".a.txt.orvessa-0a1b2c3d4e5f" (its name is that of a download\'s temporary file)',
+      'Left out of the sync: "d/.b.orvessa-vvvvvvvvvvvv" (its name is that of a download\'s temporary file)',
+    ],
+  },
+  {
     title: "a local file whose name is not valid UTF-8 is left out, and so is a pin of that name",
     local: [file("bad\uFFFDname", 9), file("good", 9)],
     pins: [pin("bad\uFFFDname", 20), pin("elsewhere", 1)],
@@ -192,6 +203,18 @@ describe("the sync plan", () => {
     const local = [file("a", 10), file("b", 20)];
     const pins = [pin("b", 20), pin("a", 10), pin("a", 3)];
     expect(planSync(local, pins)).toEqual({ uploads: [], downloads: [], leftOut: [] });
+  });
+});
+
+describe("the listed file where a pin is written", () => {
+  it("is the regular file of the written name, the later of two, or null", () => {
+    const later = { ...file("b", 2), path: "/data/later" };
+    const at = listedFileAt([file("b", 1), later, file("sub", 5, false), file("c", 3)]);
+    expect(at(pin("a/b", 9))).toBe(later);
+    expect(at(pin("c", 9))).toEqual(file("c", 3));
+    expect(at(pin("sub", 9))).toBeNull();
+    expect(at(pin("missing", 9))).toBeNull();
+    expect(at(pin("..", 9))).toBeNull();
   });
 });
 

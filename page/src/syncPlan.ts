@@ -38,6 +38,32 @@ export function writtenName(pinName: string): string | null {
   return name === "" || name === ".." ? null : name;
 }
 
+// The name of a download's temporary file beside its target: ".<name>.orvessa-" and twelve
+// letters. The folder listing never shows one, so a pin under such a name (pinned by an older
+// version) would be downloaded again at every run.
+const temporaryName = /^\..+\.orvessa-[0-9a-v]{12}$/s;
+
+// The regular files of a listing by name; where a folder lists one name twice, the later entry wins.
+function filesByName(entries: readonly FileEntry[]): Map<string, FileEntry> {
+  const byName = new Map<string, FileEntry>();
+  for (const entry of entries) {
+    if (entry.is_file) {
+      byName.set(entry.name, entry);
+    }
+  }
+  return byName;
+}
+
+// What the listing showed where a pin is written: the regular file there, or null for none. A
+// download is handed it, so that a file saved since the listing is left as saved.
+export function listedFileAt(entries: readonly FileEntry[]): (pin: PinataFile) => FileEntry | null {
+  const byName = filesByName(entries);
+  return (pin) => {
+    const name = writtenName(pin.name);
+    return (name !== null && byName.get(name)) || null;
+  };
+}
+
 // The folder listing puts U+FFFD where a name is not valid UTF-8; such a path names no file that
 // the backend could open again.
 function hasUnreadableName(entry: FileEntry): boolean {
@@ -55,8 +81,10 @@ function hasUnreadableName(entry: FileEntry): boolean {
 // Only regular files count locally; where a folder lists one name twice, the later entry wins.
 //
 // What could never be transferred is left out, so that it cannot fail every run: a local file
-// whose name is not valid UTF-8, a pin without a name to write, and a pin whose name is taken
-// locally by a folder or another entry that is not a file (or by a file that is left out).
+// whose name is not valid UTF-8, a pin without a name to write, a pin written under the name of a
+// download's temporary file (which no listing shows, so it would come down at every run), and a
+// pin whose name is taken locally by a folder or another entry that is not a file (or by a file
+// that is left out).
 // Linear in the number of entries and pins.
 export function planSync(localEntries: readonly FileEntry[], pins: readonly PinataFile[]): SyncPlan {
   const leftOut: LeftOut[] = [];
@@ -75,10 +103,7 @@ export function planSync(localEntries: readonly FileEntry[], pins: readonly Pina
     }
   }
 
-  const localByName = new Map<string, FileEntry>();
-  for (const entry of localFiles) {
-    localByName.set(entry.name, entry);
-  }
+  const localByName = filesByName(localFiles);
 
   const written = pins.map((pin) => writtenName(pin.name));
   const newestPin = new Map<string, PinataFile>();
@@ -87,6 +112,11 @@ export function planSync(localEntries: readonly FileEntry[], pins: readonly Pina
     const name = written[index];
     if (name === null) {
       leftOut.push({ name: pin.name, reason: "the pinned name has no file name to write" });
+      continue;
+    }
+    if (temporaryName.test(name)) {
+      leftOut.push({ name: pin.name, reason: "its name is that of a download's temporary file" });
+      written[index] = null;
       continue;
     }
     const reference = newestPin.get(name);

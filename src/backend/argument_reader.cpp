@@ -47,4 +47,14 @@ Result<PinataFile> read_pinata_file_argument(const CommandCall& call, std::strin
   return file;
 }
 
+Result<ListedFileArgument> read_optional_listed_file_argument(const CommandCall& call, std::string_view key) {
+  const auto* json = std::get_if<nlohmann::json>(&call.arguments);
+  if (json == nullptr || !json->is_object() || !json->contains(key)) return ListedFileArgument{};
+  const nlohmann::json& value = json->at(key);
+  if (value.is_null()) return ListedFileArgument{true, std::nullopt};
+  auto file = read_listed_file(value);
+  if (!file) return wrapped(call, key, file.error());
+  return ListedFileArgument{true, file.value()};
+}
+
 }  // namespace orvessa

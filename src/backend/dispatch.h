@@ -2,6 +2,7 @@
 // The one entry through which the page reaches the backend.
 #include "backend/app_state.h"
 #include "backend/key_keeper.h"
+#include "backend/named_temporaries.h"
 #include "backend/pinning_endpoints.h"
 #include "core/command_call.h"
 #include "core/result.h"
@@ -14,6 +15,9 @@ struct BackendServices {
   TaskSpawner& tasks;
   PinningEndpoints endpoints;
   KeyKeeper* key_keeper = nullptr;  // keeps the key across restarts; none: memory only
+  // The downloads' named temporary files, removed when the program quits; none: left to the
+  // next folder listing.
+  NamedTemporaries* named_temporaries = nullptr;
 };
 
 // A command's body: reads its arguments from the call (argument_reader.h) in the table's order,

@@ -101,7 +101,8 @@ std::optional<std::string> download_target_path(std::string_view folder, std::st
 }  // namespace
 
 Status download_and_decrypt_file(AppState& state, const PinningEndpoints& endpoints, const PinataFile& file,
-                                 const std::string& folder_path, KeyKeeper* keeper) {
+                                 const std::string& folder_path, const ListedFileArgument& listed, KeyKeeper* keeper,
+                                 NamedTemporaries* named) {
   print_line("Downloading and decrypting file: " + file.name);
   auto key = take_encryption_key(state, keeper);
   if (!key) return key.failure();
@@ -114,10 +115,16 @@ Status download_and_decrypt_file(AppState& state, const PinningEndpoints& endpoi
   const auto target = download_target_path(folder_path, file.name);
   if (!target) {
     unwritable = fail("Invalid file name: " + quoted_text(file.name) + " has no last path component");
-  } else if (auto created = AtomicFileWriter::create(*target); !created) {
+  } else if (auto created = AtomicFileWriter::create(*target, TemporaryFile::unnamed_where_possible, named); !created) {
     unwritable = created.failure();
   } else {
     writer.emplace(std::move(created.value()));
+  }
+  // The pin's time, 64 bits kept as they are: a time before 1970 comes back negative.
+  const auto modified = static_cast<std::int64_t>(file.modified);
+  // A file saved since the caller listed the folder stays as saved; nothing needs fetching.
+  if (writer && listed.given && !writer->target_stood_as_listed(listed.file, modified)) {
+    return fail(file_changed_text(*target));
   }
 
   DecryptingSink sink(key.value(), writer ? &*writer : nullptr);
@@ -130,8 +137,6 @@ Status download_and_decrypt_file(AppState& state, const PinningEndpoints& endpoi
   print_line("Decrypted file: " + std::to_string(size - kBlobOverhead) + " bytes");
 
   if (unwritable) return *unwritable;
-  // The pin's time, 64 bits kept as they are: a time before 1970 comes back negative.
-  const auto modified = static_cast<std::int64_t>(file.modified);
   if (auto written = writer->commit(modified); !written) return written.failure();
   print_line("File written to: " + quoted_text(*target));
   return Done{};
@@ -142,8 +147,10 @@ Result<std::string> download_and_decrypt_file_command(const CommandCall& call, B
   if (!file) return file.failure();
   auto folder_path = read_text_argument(call, "folderPath");
   if (!folder_path) return folder_path.failure();
+  auto listed = read_optional_listed_file_argument(call, "localFile");
+  if (!listed) return listed.failure();
   if (auto done = download_and_decrypt_file(services.state, services.endpoints, file.value(), folder_path.value(),
-                                            services.key_keeper);
+                                            listed.value(), services.key_keeper, services.named_temporaries);
       !done) {
     return done.failure();
   }

@@ -1,9 +1,11 @@
 #include "backend/folder_listing.h"
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 #include <sys/stat.h>
@@ -12,6 +14,7 @@
 #include "backend/file_time.h"
 #include "backend/os_error.h"
 #include "backend/progress_log.h"
+#include "backend/temporary_name.h"
 #include "backend/utf8_text.h"
 
 namespace orvessa {
@@ -52,8 +55,16 @@ Result<std::vector<FileEntry>> read_directory(std::string_view path) {
     struct stat status {};
     if (lstat(joined.c_str(), &status) != 0) return fail(os_error_text(errno));
 
-    entries.push_back(
-        FileEntry{to_valid_utf8(name), to_valid_utf8(joined), S_ISREG(status.st_mode), modified_whole_seconds(status)});
+    // A download's temporary file is never listed, so no run uploads one; one that no download
+    // is writing any more (the program was ended in the middle) is removed.
+    if (S_ISREG(status.st_mode) && is_temporary_name(name)) {
+      if (is_abandoned_temporary(dirfd(dir.get()), name, status, std::time(nullptr))) {
+        unlinkat(dirfd(dir.get()), entry->d_name, 0);
+      }
+      continue;
+    }
+    entries.push_back(FileEntry{to_valid_utf8(name), to_valid_utf8(joined), S_ISREG(status.st_mode),
+                                modified_whole_seconds(status), static_cast<std::uint64_t>(status.st_size)});
   }
   dir.reset();
   print_line("Read directory: " + std::to_string(entries.size()) + " entries found");

@@ -11,6 +11,7 @@
 namespace orvessa {
 
 // Lists the folder ("." and ".." skipped), taking each entry's status without following links.
+// A download's temporary file (temporary_name.h) is left out, and removed when abandoned.
 // On success prints "Read directory: N entries found". Every failure is the operating system's
 // error text, e.g. "No such file or directory (os error 2)"; no partial list is given.
 Result<std::vector<FileEntry>> read_directory(std::string_view path);

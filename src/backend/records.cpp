@@ -80,6 +80,20 @@ Result<PinataFile> read_from_array(const nlohmann::json& array) {
   return file;
 }
 
+Result<ListedFile> read_listed_from_object(const nlohmann::json& object) {
+  std::optional<std::uint64_t> modified;
+  std::optional<std::uint64_t> size;
+  for (const auto& [key, value] : object.items()) {
+    if (key != "modified" && key != "size") continue;
+    auto number = read_u64_field(value);
+    if (!number) return number.failure();
+    (key == "modified" ? modified : size) = number.value();
+  }
+  if (!modified) return missing_field("modified");
+  if (!size) return missing_field("size");
+  return ListedFile{*modified, *size};
+}
+
 template <class Record>
 std::string list_text(const std::vector<Record>& records) {
   nlohmann::ordered_json array = nlohmann::ordered_json::array();
@@ -95,6 +109,7 @@ nlohmann::ordered_json to_json(const FileEntry& entry) {
   object["path"] = entry.path;
   object["is_file"] = entry.is_file;
   object["modified"] = entry.modified;
+  object["size"] = entry.size;
   return object;
 }
 
@@ -113,6 +128,11 @@ Result<PinataFile> read_pinata_file(const nlohmann::json& value) {
   if (value.is_object()) return read_from_object(value);
   if (value.is_array()) return read_from_array(value);
   return invalid_type(value, "struct PinataFile");
+}
+
+Result<ListedFile> read_listed_file(const nlohmann::json& value) {
+  if (value.is_object()) return read_listed_from_object(value);
+  return invalid_type(value, "struct ListedFile");
 }
 
 }  // namespace orvessa

@@ -17,6 +17,14 @@ struct FileEntry {
   std::string path;
   bool is_file = false;
   std::uint64_t modified = 0;  // whole seconds since 1970-01-01 UTC
+  std::uint64_t size = 0;      // bytes, as the entry's status gives them
+};
+
+// A local file as a folder listing showed it, handed back with a download so that a file saved
+// since can be told: its FileEntry's `modified` and `size`.
+struct ListedFile {
+  std::uint64_t modified = 0;
+  std::uint64_t size = 0;
 };
 
 // One pinned file.
@@ -31,7 +39,7 @@ struct PinataFile {
 nlohmann::ordered_json to_json(const FileEntry& entry);
 nlohmann::ordered_json to_json(const PinataFile& file);
 
-// Compact JSON arrays, e.g. [{"name":"a","path":"/d/a","is_file":true,"modified":5}].
+// Compact JSON arrays, e.g. [{"name":"a","path":"/d/a","is_file":true,"modified":5,"size":3}].
 std::string to_json_text(const std::vector<FileEntry>& entries);
 std::string to_json_text(const std::vector<PinataFile>& files);
 
@@ -39,5 +47,9 @@ std::string to_json_text(const std::vector<PinataFile>& files);
 // exactly those three values. Errors are the bare reader texts ("missing field `cid`",
 // "invalid type: integer `5`, expected a string", ...); the argument reader wraps them.
 Result<PinataFile> read_pinata_file(const nlohmann::json& value);
+
+// Reads a ListedFile from an object with the keys modified and size (others ignored, so a whole
+// FileEntry serves). Errors as read_pinata_file's.
+Result<ListedFile> read_listed_file(const nlohmann::json& value);
 
 }  // namespace orvessa

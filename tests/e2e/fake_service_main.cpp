@@ -5,7 +5,11 @@
 //   order newest|oldest           the order of the pin list ("ok")
 //   delay upload|gateway N MS     the N-th such request from now is answered after MS ms ("ok")
 //   hold-upload                   the next upload is answered (and pinned) only at "release" ("ok")
+//   stall-gateway N BYTES         the N-th gateway answer from now stops after BYTES bytes of its
+//                                 body until "release", then sends the rest ("ok")
+//   stalls                        how many such answers have reached their stall so far
 //   release                       answers every held request now, and later ones at once ("ok")
+//   rearm                         later delays, holds and stalls wait again after a release ("ok")
 //   pins                          the pins so far, as one line of JSON:
 //                                 [{name, cid, date_pinned, size, keyvalues}]
 //   requests                      the requests so far, as one line of JSON: [{endpoint, method, target}]
@@ -111,10 +115,26 @@ std::string run_command(FakePinningService& service, const std::string& line) {
     service.fail_next(target, slow);
     return "ok";
   }
+  if (command == "stall-gateway") {
+    int nth = 0;
+    long long bytes = -1;
+    words >> nth >> bytes;
+    if (nth < 1 || bytes < 0) return "error: stall-gateway N BYTES";
+    for (int i = 1; i < nth; ++i) service.fail_next(Endpoint::gateway, Fault{});
+    Fault stall;
+    stall.stall_after = static_cast<std::size_t>(bytes);
+    service.fail_next(Endpoint::gateway, stall);
+    return "ok";
+  }
+  if (command == "stalls") return std::to_string(service.stalls());
   if (command == "hold-upload") {
     Fault hold;
     hold.delay = std::chrono::hours(1);
     service.fail_next(Endpoint::upload, hold);
+    return "ok";
+  }
+  if (command == "rearm") {
+    service.rearm_waits();
     return "ok";
   }
   if (command == "release") {

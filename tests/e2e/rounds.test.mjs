@@ -13,7 +13,8 @@ import {
 import { randomBytes } from 'node:crypto';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { App, Device, FakeService, flowSettings } from './flows_support.mjs';
+import { Device, FakeService, flowSettings } from './flows_support.mjs';
+import { openAndChoose as openDeviceApp, requests, runEnd, startRun, syncOnce, waitUntil } from './sync_runs.mjs';
 
 const { binary, fakeBinary, fakePorts } = flowSettings();
 
@@ -46,17 +47,6 @@ function assertSameFiles(first, second) {
   }
 }
 
-async function requests(service) {
-  return JSON.parse(await service.command('requests'));
-}
-
-function transfersOf(log) {
-  return {
-    uploads: log.filter((request) => request.endpoint === 'upload').length,
-    downloads: log.filter((request) => request.endpoint === 'gateway').length,
-  };
-}
-
 // Collects the page's developer-log information lines from now on (until the page reloads).
 function captureLog(app) {
   return app.driver.execute(`
@@ -73,57 +63,9 @@ function loggedLines(app) {
   return app.driver.execute('return window.__orvessaLog;');
 }
 
-async function waitUntil(check, what) {
-  const deadline = Date.now() + 60000;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-}
-
-// Presses "Start Sync" (with the page's changes recorded from just before).
-async function startRun(app) {
-  await app.record();
-  await app.click('Start Sync');
-}
-
-// The status that ends the run started last: its success or its error.
-async function runEnd(app) {
-  let seen = [];
-  return waitUntil(async () => {
-    seen = await app.recorded();
-    const started = seen.some((entry) => entry.status === 'Fetching file list from Pinata...');
-    const last = seen.at(-1)?.status ?? '';
-    return started && (last.startsWith('Synchronization complete') || last.startsWith('Error: ')) && last;
-  }, 'the end of the run').catch((error) => {
-    throw new Error(`${error.message}: ${JSON.stringify(seen)}`);
-  });
-}
-
-// One run from the button to its successful end; answers the transfers the service saw during it.
-async function syncOnce(app, service) {
-  const before = (await requests(service)).length;
-  await startRun(app);
-  assert.equal(await runEnd(app), 'Synchronization complete!');
-  return transfersOf((await requests(service)).slice(before));
-}
-
-// Opens the program on a device, sets the token (typed, or the remembered one the page filled
-// in) and chooses the folder.
-async function openAndChoose(device, folder, { typeToken }) {
-  const app = await App.open(binary, device);
-  if (typeToken) {
-    await app.type('Pinata JWT', token);
-  } else {
-    assert.equal((await app.view()).jwt, token, 'the remembered token is filled in');
-  }
-  await app.click('Set JWT');
-  await app.waitForStatus((status) => status === 'JWT set successfully', 'the token to be set');
-  await app.chooseFolder(folder);
-  await app.waitForStatus((status) => /^Found \d+ files$/.test(status), 'the folder listing');
-  return app;
+// Opens the program on a device with this file's token and chooses the folder.
+function openAndChoose(device, folder, { typeToken }) {
+  return openDeviceApp(binary, device, folder, token, { typeToken });
 }
 
 describe('sync rounds on two devices', () => {

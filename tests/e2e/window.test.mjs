@@ -264,7 +264,8 @@ describe('the window in the light scheme', () => {
       ['export_encryption_key', { state: 'ignored' }, { error: 'Encryption key not set' }],
       ['list_pinata_files', {}, { error: 'JWT not set' }], // answered from a task thread
       ['set_jwt', {}, { error: 'invalid args `jwt` for command `set_jwt`: command set_jwt missing required key jwt' }],
-      ['read_directory', { path: folder }, { value: [{ name: 'a.txt', path: `${folder}/a.txt`, is_file: true, modified }] }],
+      ['read_directory', { path: folder },
+        { value: [{ name: 'a.txt', path: `${folder}/a.txt`, is_file: true, modified, size: 1 }] }],
     ];
     try {
       for (const [name, callArgs, expected] of calls) {

@@ -48,6 +48,7 @@ struct FakePinningService::State {
   mutable std::mutex lock;
   std::condition_variable release_signal;
   bool waits_released = false;                   // guarded by lock
+  std::size_t releases = 0;                      // guarded by lock
   PinOrder order = PinOrder::newest_first;       // guarded by lock
   std::vector<StoredPin> pins;                   // guarded by lock
   std::optional<std::string> pin_list_body;      // guarded by lock
@@ -74,7 +75,8 @@ struct FakePinningService::State {
   void wait(std::chrono::milliseconds delay) {
     if (delay.count() <= 0) return;
     std::unique_lock<std::mutex> hold(lock);
-    release_signal.wait_for(hold, delay, [this] { return waits_released; });
+    const std::size_t released_before = releases;
+    release_signal.wait_for(hold, delay, [&] { return waits_released || releases != released_before; });
   }
 
   // Holds a stalled transfer until the waits are released.
@@ -125,20 +127,24 @@ void send_body(httplib::Response& response, int status, std::shared_ptr<const st
                                 });
 }
 
-// A body that stops after `stall_after` bytes and then holds the connection.
+// A body that stops after `stall_after` bytes and holds the connection until the waits are
+// released, then sends the rest (to a receiver that may have given up by then).
 void send_stalling_body(FakePinningService::State& state, httplib::Response& response, int status,
                         std::shared_ptr<const std::string> body, const std::string& content_type,
                         std::size_t stall_after) {
   response.status = status;
   const std::size_t sent = std::min(stall_after, body->size());
-  response.set_content_provider(body->size(), content_type,
-                                [&state, body, sent](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                  if (offset >= sent) {
-                                    state.stall();
-                                    return false;
-                                  }
-                                  return sink.write(body->data() + offset, std::min({length, kChunk, sent - offset}));
-                                });
+  auto stalled = std::make_shared<bool>(false);
+  response.set_content_provider(
+      body->size(), content_type,
+      [&state, body, sent, stalled](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        if (offset >= sent && !*stalled) {
+          state.stall();
+          *stalled = true;
+        }
+        const std::size_t end = *stalled ? body->size() : sent;
+        return sink.write(body->data() + offset, std::min({length, kChunk, end - offset}));
+      });
 }
 
 // A success answer whose chunked body never ends: the same 64 KiB again and again.
@@ -423,8 +429,14 @@ void FakePinningService::release_waits() {
   {
     std::lock_guard<std::mutex> hold(state_->lock);
     state_->waits_released = true;
+    ++state_->releases;
   }
   state_->release_signal.notify_all();
+}
+
+void FakePinningService::rearm_waits() {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  state_->waits_released = false;
 }
 
 std::size_t FakePinningService::stalls() const {

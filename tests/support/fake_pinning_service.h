@@ -30,7 +30,8 @@ struct Fault {
   bool chunked = false;                // send the answer in chunks, without a Content-Length
   std::chrono::milliseconds delay{0};  // wait this long before answering
   // Stop after this many bytes of the answer's body (of an upload: of the request's body) and
-  // hold the connection, sending or reading nothing more, until release_waits.
+  // hold the connection, sending or reading nothing more, until release_waits (a download's
+  // answer then goes on with the rest).
   std::optional<std::size_t> stall_after = std::nullopt;
   bool endless = false;  // a success answer whose chunked body never ends (upload: once pinned)
 };
@@ -91,6 +92,8 @@ class FakePinningService {
 
   // Ends every fault delay now and any later one at once.
   void release_waits();
+  // Makes later fault delays wait again; those released before stay released.
+  void rearm_waits();
   // How many stall_after faults have reached their stall so far.
   std::size_t stalls() const;
 

@@ -66,12 +66,12 @@ TEST(ReadDirectory, ListsEveryKindWithItsOwnStatus) {
     const char* name;
     bool is_file;
     std::uint64_t modified;
+    std::uint64_t size;
   };
-  const Expected expected[] = {{"a.txt", true, 1700000000},
-                               {"b.bin", true, 1234567890},
-                               {"sub", false, 1600000000},
-                               {"link", false, 1500000000},
-                               {"pipe", false, 0}};
+  const Expected expected[] = {{"a.txt", true, 1700000000, 3},
+                               {"b.bin", true, 1234567890, 0},
+                               {"link", false, 1500000000, a.size()},
+                               {"pipe", false, 0, 0}};
   const auto named = by_name(entries.value());
   ASSERT_EQ(named.size(), 6u);
   for (const auto& e : expected) {
@@ -80,7 +80,10 @@ TEST(ReadDirectory, ListsEveryKindWithItsOwnStatus) {
     EXPECT_EQ(entry.path, folder.str() + "/" + e.name);
     EXPECT_EQ(entry.is_file, e.is_file) << e.name;
     EXPECT_EQ(entry.modified, e.modified) << e.name;
+    EXPECT_EQ(entry.size, e.size) << e.name;
   }
+  EXPECT_FALSE(named.at("sub").is_file);
+  EXPECT_EQ(named.at("sub").modified, 1600000000u);
   EXPECT_FALSE(named.at("dangling").is_file);
 }
 
@@ -163,8 +166,8 @@ TEST(ReadDirectory, CommandAnswersTheCompactArray) {
   const auto reply = listed.log->wait_first(std::chrono::milliseconds(0));
   ASSERT_TRUE(reply.has_value());
   EXPECT_FALSE(reply->is_error);
-  EXPECT_EQ(reply->text,
-            "[{\"name\":\"q\\\"uote\",\"path\":\"" + folder.str() + "/q\\\"uote\",\"is_file\":true,\"modified\":42}]");
+  EXPECT_EQ(reply->text, "[{\"name\":\"q\\\"uote\",\"path\":\"" + folder.str() +
+                             "/q\\\"uote\",\"is_file\":true,\"modified\":42,\"size\":1}]");
 
   struct Refused {
     std::string path;

@@ -7,13 +7,15 @@ namespace {
 
 TEST(RecordJson, FileEntriesAreCompactInFieldOrder) {
   const std::vector<FileEntry> entries = {
-      {"a.txt", "/d/a.txt", true, 1700000000},
-      {"sub", "/d/sub", false, 0},
-      {"max", "/d/max", true, UINT64_MAX},
+      {"a.txt", "/d/a.txt", true, 1700000000, 12},
+      {"sub", "/d/sub", false, 0, 4096},
+      {"max", "/d/max", true, UINT64_MAX, UINT64_MAX},
   };
-  EXPECT_EQ(to_json_text(entries), R"([{"name":"a.txt","path":"/d/a.txt","is_file":true,"modified":1700000000},)"
-                                   R"({"name":"sub","path":"/d/sub","is_file":false,"modified":0},)"
-                                   R"({"name":"max","path":"/d/max","is_file":true,"modified":18446744073709551615}])");
+  EXPECT_EQ(
+      to_json_text(entries),
+      R"([{"name":"a.txt","path":"/d/a.txt","is_file":true,"modified":1700000000,"size":12},)"
+      R"({"name":"sub","path":"/d/sub","is_file":false,"modified":0,"size":4096},)"
+      R"({"name":"max","path":"/d/max","is_file":true,"modified":18446744073709551615,"size":18446744073709551615}])");
   EXPECT_EQ(to_json_text(std::vector<FileEntry>{}), "[]");
 }
 
@@ -93,6 +95,25 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{R"("a.txt")", R"(invalid type: string "a.txt", expected struct PinataFile)"},
                       ReadCase{"12", "invalid type: integer `12`, expected struct PinataFile"},
                       ReadCase{"false", "invalid type: boolean `false`, expected struct PinataFile"}));
+
+TEST(RecordJson, ListedFileReadsTimeAndSizeFromAWholeFileEntry) {
+  const auto whole = read_listed_file(nlohmann::json::parse(
+      R"({"name":"a","path":"/d/a","is_file":true,"modified":1700000000,"size":18446744073709551615})"));
+  ASSERT_TRUE(whole.ok()) << whole.error();
+  EXPECT_EQ(whole.value().modified, 1700000000u);
+  EXPECT_EQ(whole.value().size, UINT64_MAX);
+  const std::pair<const char*, const char*> refused[] = {
+      {R"({"modified":1})", "missing field `size`"},
+      {R"({"size":1})", "missing field `modified`"},
+      {R"({"modified":1,"size":-2})", "invalid value: integer `-2`, expected u64"},
+      {R"([1,2])", "invalid type: sequence, expected struct ListedFile"},
+  };
+  for (const auto& [json, error] : refused) {
+    const auto read = read_listed_file(nlohmann::json::parse(json));
+    ASSERT_FALSE(read.ok()) << json;
+    EXPECT_EQ(read.error(), error) << json;
+  }
+}
 
 }  // namespace
 }  // namespace orvessa
