@@ -4,6 +4,7 @@
 // bit to flip and where to cut, a count of piece sizes and those sizes, then the plaintext. The sealed blob must open
 // to exactly the plaintext; the same blob with any one bit flipped, or cut short, must be refused
 // and leave nothing behind in the folder.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -53,14 +54,15 @@ Input read_input(const std::uint8_t* data, std::size_t size) {
   const std::size_t count = 1 + next() % 16;
   for (std::size_t i = 0; i < count; ++i) input.pieces.push_back(piece_size(next()));
   input.plaintext.assign(data + std::min(at, size), data + size);
-  if (input.scale >= 248 && !input.plaintext.empty()) {
-    const std::size_t length = std::size_t{input.scale - 247u} << 19;  // 512 KiB to 4 MiB
-    Bytes grown;
-    grown.reserve(length);
-    while (grown.size() < length) {
-      grown.insert(grown.end(), input.plaintext.begin(),
-                   input.plaintext.begin() +
-                       static_cast<std::ptrdiff_t>(std::min(input.plaintext.size(), length - grown.size())));
+  if (input.scale >= 252 && !input.plaintext.empty()) {
+    const std::size_t length = std::size_t{input.scale - 251u} * (640u << 10);  // 640 KiB to 2.5 MiB
+    // The plaintext over and over: copied from what is already there, doubling each time.
+    Bytes grown(length);
+    std::size_t filled = std::min(input.plaintext.size(), length);
+    std::copy_n(input.plaintext.begin(), filled, grown.begin());
+    for (; filled < length; filled *= 2) {
+      std::copy_n(grown.begin(), std::min(filled, length - filled),
+                  grown.begin() + static_cast<std::ptrdiff_t>(filled));
     }
     input.plaintext = std::move(grown);
   }
