@@ -69,8 +69,11 @@ bool convert_with_iconv(const std::string& charset, std::string_view body, std::
     const std::size_t done = iconv(converter.handle, &in, &in_left, &to, &room);
     out.append(buffer, static_cast<std::size_t>(to - buffer));
     if (done != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
-    // An invalid or cut sequence: one replacement character for its first byte, then go on.
+    // An invalid or cut sequence: one replacement character for its first byte, then go on. A
+    // decoder may take bytes before it reports the fault (glibc's ISO-2022 ones take a shift
+    // byte), so nothing may be left to skip.
     out.append(kReplacement);
+    if (in_left == 0) break;
     ++in;
     --in_left;
     iconv(converter.handle, nullptr, nullptr, nullptr, nullptr);

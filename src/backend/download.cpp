@@ -1,16 +1,13 @@
 #include "backend/download.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <utility>
-#include <vector>
-
-#include <openssl/crypto.h>
 
 #include "backend/argument_reader.h"
 #include "backend/atomic_file.h"
 #include "backend/blob.h"
+#include "backend/decrypting_sink.h"
 #include "backend/folder_listing.h"
 #include "backend/key_commands.h"
 #include "backend/os_error.h"
@@ -18,76 +15,9 @@
 #include "backend/pinning_client.h"
 #include "backend/progress_log.h"
 #include "backend/quoted_text.h"
-#include "backend/write_behind.h"
 
 namespace orvessa {
 namespace {
-
-// The HTTP client hands the body over in small pieces (16 KiB); their plaintext is gathered and
-// written in writes of about this size, so a large file costs a few hundred system calls, not
-// tens of thousands. The writes go on in a second thread while the next pieces are decrypted.
-constexpr std::size_t kWriteSize = std::size_t{2} << 20;
-// A larger piece is decrypted in slices of this size.
-constexpr std::size_t kPieceLimit = std::size_t{512} << 10;
-// Writes stay whole pages, so no page of the file is copied into twice.
-constexpr std::size_t kPageSize = 4096;
-constexpr std::size_t kBufferSize = kWriteSize + kPieceLimit + kBlobTagSize;
-
-// Opens the gateway's body as it arrives and writes the plaintext to the temporary file (when
-// there is one: without it the blob is still checked, so the call fails where it always did).
-class DecryptingSink final : public BlobSink {
- public:
-  DecryptingSink(std::span<const std::uint8_t> key, AtomicFileWriter* file) : opener_(key) {
-    if (file != nullptr) {
-      writer_.emplace(*file, kBufferSize);
-    } else {
-      unwritten_.resize(kPieceLimit + kBlobTagSize);
-    }
-  }
-  ~DecryptingSink() override { OPENSSL_cleanse(unwritten_.data(), unwritten_.size()); }
-  DecryptingSink(const DecryptingSink&) = delete;
-  DecryptingSink& operator=(const DecryptingSink&) = delete;
-
-  bool take(std::span<const std::uint8_t> bytes) override {
-    while (!bytes.empty()) {
-      const auto piece = bytes.first(std::min(bytes.size(), kPieceLimit));
-      bytes = bytes.subspan(piece.size());
-      // Without a file the plaintext is only decrypted: it lands at the start each time.
-      std::uint8_t* out = writer_ ? writer_->room(filled_, piece.size() + kBlobTagSize) : unwritten_.data();
-      const auto opened = opener_.open(piece, out);
-      if (!opened) {
-        failure_ = opener_.finish().error();
-        return false;
-      }
-      if (!writer_) continue;
-      filled_ += *opened;
-      if (filled_ < kWriteSize) continue;
-      const std::size_t whole_pages = filled_ - filled_ % kPageSize;
-      if (auto handed = writer_->hand_over(whole_pages, filled_ - whole_pages); !handed) {
-        failure_ = handed.error();
-        return false;
-      }
-      filled_ -= whole_pages;
-    }
-    return true;
-  }
-  std::string failure_text() const override { return failure_; }
-
-  // Writes the plaintext still gathered and waits for every write.
-  Status flush() {
-    if (!writer_) return Done{};
-    return writer_->finish(std::exchange(filled_, 0));
-  }
-
-  BlobOpener& opener() { return opener_; }
-
- private:
-  BlobOpener opener_;
-  std::optional<WriteBehind> writer_;
-  std::vector<std::uint8_t> unwritten_;
-  std::size_t filled_ = 0;
-  std::string failure_;
-};
 
 // The folder joined with the last component of the pinned name; none when the name has no last
 // component ("", ".", "..", "a/..", "/"). An empty folder gives the bare name, in the working

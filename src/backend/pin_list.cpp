@@ -1,12 +1,12 @@
 #include "backend/pin_list.h"
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
+#include "backend/json_digest.h"
 #include "backend/key_commands.h"
 #include "backend/pinning_client.h"
 #include "backend/progress_log.h"
@@ -20,7 +20,7 @@ struct PinListPage {
   std::vector<PinataFile> files;
   std::size_t row_count = 0;
   bool has_rows = false;                 // false: no "rows" array in the answer
-  std::vector<std::size_t> row_digests;  // a hash of each row's JSON text, named or not, in order
+  std::vector<std::size_t> row_digests;  // a digest of each row, named or not, in order
 };
 
 using nlohmann::json;
@@ -99,7 +99,7 @@ Result<PinListPage> parse_pin_list_page(std::string_view body) {
   page.row_count = rows->size();
   page.row_digests.reserve(rows->size());
   for (const json& row : *rows) {
-    page.row_digests.push_back(std::hash<std::string>{}(row.dump(-1, ' ', false, json::error_handler_t::replace)));
+    page.row_digests.push_back(json_digest(row));
     const json* metadata = metadata_of(row);
     const std::string* name = metadata == nullptr ? nullptr : name_of(*metadata);
     if (name == nullptr) continue;

@@ -2,7 +2,8 @@
 // them: set a token (a wrong one first), choose folders in the real folder picker, sync up, sync
 // again until nothing moves, see an upload refused mid-run, export the key, fail and succeed at
 // importing one, restart and find the token and the key again, and sync down on a second device
-// that imports the key. Every step clicks and types in the page; files are compared byte for byte.
+// that imports the key; a folder whose path is not UTF-8 is refused with an error and the program
+// goes on. Every step clicks and types in the page; files are compared byte for byte.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync, utimesSync, rmSync } from 'node:fs';
@@ -268,6 +269,33 @@ describe('the page flows against the pinning service', () => {
     } finally {
       await third.quit().catch(() => {});
       deviceC.stop();
+    }
+  });
+});
+
+describe('a chosen folder whose path is not UTF-8', () => {
+  test('is answered as an error the page shows, and the next choice works', async () => {
+    const work = mkdtempSync(join(tmpdir(), 'orvessa-latin1-'));
+    // Under this encoding the picker turns the typed "café" into the bytes "caf\xe9" on disk.
+    const device = await Device.start('latin1');
+    device.env.G_FILENAME_ENCODING = 'ISO-8859-1';
+    mkdirSync(Buffer.concat([Buffer.from(join(work, 'caf')), Buffer.from([0xe9])]));
+    mkdirSync(join(work, 'plain'));
+    const picker = await App.open(binary, device);
+    try {
+      await picker.chooseFolder(join(work, 'café'));
+      const refused = await picker.waitForStatus((status) => status.startsWith('Error: '), 'the refusal');
+      assert.equal(refused.status,
+        `Error: plugin:dialog|open: the chosen path is not valid UTF-8: "${join(work, 'caf\uFFFD')}"`);
+      assert.equal(refused.folder, null);
+
+      await picker.chooseFolder(join(work, 'plain'));
+      const chosen = await picker.waitForStatus((status) => status === 'Found 0 files', 'the listing');
+      assert.equal(chosen.folder, `Selected Folder: ${join(work, 'plain')}`);
+    } finally {
+      await picker.quit().catch(() => {});
+      device.stop();
+      rmSync(work, { recursive: true, force: true });
     }
   });
 });

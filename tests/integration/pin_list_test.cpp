@@ -163,6 +163,19 @@ TEST_F(PinList, AnswersABodyThatIsNotJsonWithTheParsersText) {
   }
 }
 
+TEST_F(PinList, ReadsRowsNestedFarDeeperThanAnyCallStackGoes) {
+  // About 87,000 levels in 175 KB, far under the answer's cap: an unnamed row, and one whose
+  // recorded values hold the same depth.
+  const std::string deep = std::string(87'000, '[') + std::string(87'000, ']');
+  service.set_pin_list_body(R"({"rows":[)" + deep +
+                            R"(,{"ipfs_pin_hash":"QmA","date_pinned":"2024-01-01T00:00:00Z",)"
+                            R"("metadata":{"name":"a","keyvalues":{"mtime":"7","deep":)" +
+                            deep + "}}}]}");
+  const auto reply = list();
+  ASSERT_FALSE(reply.is_error) << reply.text;
+  EXPECT_EQ(json::parse(reply.text), json::parse(R"([{"name":"a","cid":"QmA","modified":7}])"));
+}
+
 TEST_F(PinList, PagesOnWhileAPageComesBackFull) {
   service.set_order(PinOrder::oldest_first);
   for (int i = 0; i < 2500; ++i) {

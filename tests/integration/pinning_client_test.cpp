@@ -113,6 +113,7 @@ TEST_P(EveryRequest, DecodesAnErrorBodyByTheCharsetItsAnswerDeclares) {
       {"text/plain; Charset=windows-1252", "\x80 5", "\u20ac 5"},
       {"text/plain; charset=ISO-8859-15", "\xa4", "\u20ac"},
       {"text/plain; charset=no-such-charset", "caf\xc3\xa9 \xe9", "caf\u00e9 \uFFFD"},
+      {"text/plain; charset=ISO-2022-CN-EXT", "\x0e", "\uFFFD"},
   };
   for (const auto& c : cases) {
     service.fail_next(GetParam(), Fault{401, c.body, c.content_type});

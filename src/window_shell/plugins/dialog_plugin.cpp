@@ -39,6 +39,31 @@ Status read_common(const nlohmann::json& options, Options& into) {
   return Done{};
 }
 
+// A Linux path may hold any bytes, and JSON carries only UTF-8: a path that is not valid UTF-8
+// is answered as an error that shows it (invalid bytes replaced), never as another path.
+Result<nlohmann::json> path_answer(const std::string& path) {
+  nlohmann::json text = path;
+  try {
+    (void)text.dump();
+  } catch (const nlohmann::json::type_error&) {
+    return fail("the chosen path is not valid UTF-8: " +
+                text.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  }
+  return text;
+}
+
+// One path, a list (multiple) or null when nothing was chosen.
+Result<nlohmann::json> open_answer(const std::optional<std::vector<std::string>>& paths, bool multiple) {
+  if (!paths || (!multiple && paths->empty())) return nlohmann::json(nullptr);
+  nlohmann::json texts = nlohmann::json::array();
+  for (const std::string& path : *paths) {
+    auto text = path_answer(path);
+    if (!text || !multiple) return text;
+    texts.push_back(std::move(text).value());
+  }
+  return texts;
+}
+
 // The responder moves into the dialog's callback, which std::function needs to be copyable.
 std::shared_ptr<PluginCall> hold(PluginCall& call) { return std::make_shared<PluginCall>(std::move(call)); }
 
@@ -116,13 +141,7 @@ class DialogPlugin final : public Plugin {
     auto held = hold(call);
     services.dialogs().open(held->window_label, options.value(),
                             [held, multiple](std::optional<std::vector<std::string>> paths) {
-                              nlohmann::json result = nullptr;
-                              if (paths && multiple) {
-                                result = *paths;
-                              } else if (paths && !paths->empty()) {
-                                result = paths->front();
-                              }
-                              answer(*held, kName, result);
+                              answer(*held, kName, open_answer(paths, multiple));
                             });
   }
 
@@ -132,7 +151,7 @@ class DialogPlugin final : public Plugin {
     if (!options) return answer(call, kName, options.failure());
     auto held = hold(call);
     services.dialogs().save(held->window_label, options.value(), [held](std::optional<std::string> path) {
-      answer(*held, kName, path ? nlohmann::json(*path) : nlohmann::json(nullptr));
+      answer(*held, kName, path ? path_answer(*path) : nlohmann::json(nullptr));
     });
   }
 

@@ -36,6 +36,12 @@ TEST(DecodeBodyText, DecodesByTheDeclaredCharsetAndReplacesWhatDoesNotDecode) {
       {"\x82\xa0", "text/plain; charset=Shift_JIS", "\u3042"},
       {"ok \x82", "text/plain; charset=Shift_JIS", "ok \uFFFD"},
       {"a\xe9", "text/plain; charset=x-unknown-set", "a\uFFFD"},
+      // The decoder takes the shift byte, then reports it: nothing is left to skip.
+      {"\x0e", "text/plain; charset=ISO-2022-CN-EXT", "\uFFFD"},
+      {"a\x0e", "text/plain; charset=ISO-2022-CN-EXT", "a\uFFFD"},
+      {"\x0e"
+       "b",
+       "text/plain; charset=ISO-2022-CN-EXT", "\uFFFD"},
   };
   for (const auto& c : cases) EXPECT_EQ(decode_body_text(c.body, c.content_type), c.text) << c.content_type;
 }

@@ -106,6 +106,22 @@ TEST(DialogPluginTest, SaveAnswersThePathOrNull) {
   EXPECT_TRUE(cancelled->is_value(nullptr));
 }
 
+TEST(DialogPluginTest, AnswersAnErrorForAChosenPathThatIsNotUtf8) {
+  const std::string expected = "plugin:dialog|open: the chosen path is not valid UTF-8: \"/home/caf\uFFFD\"";
+  for (const bool multiple : {false, true}) {
+    FakeServices services;
+    const PluginPtr dialog = make_dialog_plugin();
+    auto answer = call(*dialog, services, "open", {{"options", {{"directory", true}, {"multiple", multiple}}}});
+    services.fake_dialogs.pending_paths(std::vector<std::string>{"/home/caf\xe9", "/tmp"});
+    EXPECT_EQ(answer->error(), expected) << multiple;
+  }
+  FakeServices services;
+  const PluginPtr dialog = make_dialog_plugin();
+  auto saved = call(*dialog, services, "save");
+  services.fake_dialogs.pending_path(std::string("/home/caf\xe9"));
+  EXPECT_EQ(saved->error(), "plugin:dialog|save: the chosen path is not valid UTF-8: \"/home/caf\uFFFD\"");
+}
+
 TEST(DialogPluginTest, MessageAskAndConfirmShowTheirButtonsAndAnswerTheChoice) {
   struct Case {
     const char* command;
