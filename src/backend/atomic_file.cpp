@@ -91,16 +91,6 @@ void flush_folder(const std::string& target) {
   ::close(fd);
 }
 
-bool same_time(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-// The same file, unchanged: nothing was saved to it or put in its place.
-bool unchanged(const struct stat& before, const struct stat& now) {
-  return before.st_dev == now.st_dev && before.st_ino == now.st_ino && before.st_size == now.st_size &&
-         same_time(before.st_mtim, now.st_mtim) && same_time(before.st_ctim, now.st_ctim);
-}
-
 // A file as a download of a pin with this recorded time writes it: that time to the nanosecond,
 // which a save at the keyboard does not give.
 bool carries_pin_time(const struct stat& status, std::int64_t modified_seconds) {
@@ -217,7 +207,7 @@ Status AtomicFileWriter::commit(std::int64_t modified_seconds) {
   for (int look = 0; look < 2 && error == 0; ++look) {
     struct stat now {};
     const bool present = ::lstat(target_.c_str(), &now) == 0;
-    const bool as_begun = present == target_present_ && (!present || unchanged(target_at_start_, now));
+    const bool as_begun = present == target_present_ && (!present || same_file_state(target_at_start_, now));
     const bool same_download = present && carries_pin_time(now, modified_seconds);
     if (!as_begun && !same_download) {
       refused = true;

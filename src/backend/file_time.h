@@ -1,5 +1,6 @@
 #pragma once
-// A file's modification time as the sync compares it: whole seconds since 1970-01-01 UTC.
+// A file's modification time as the sync compares it (whole seconds since 1970-01-01 UTC), and
+// whether a file is still the version it was.
 #include <cstdint>
 
 #include <sys/stat.h>
@@ -9,5 +10,9 @@ namespace orvessa {
 // The fraction of a second is dropped; a time before 1970 counts as 0, so the folder listing, the
 // time an upload records and the time a download sets all agree.
 std::uint64_t modified_whole_seconds(const struct stat& status);
+
+// The same file, unchanged: device, inode and size equal, modification and change times equal to
+// the nanosecond. A rewrite that restores the modification time still moves the change time.
+bool same_file_state(const struct stat& before, const struct stat& now);
 
 }  // namespace orvessa

@@ -6,17 +6,10 @@
 #include <cerrno>
 #include <utility>
 
+#include "backend/file_time.h"
 #include "backend/os_error.h"
 
 namespace orvessa {
-
-namespace {
-
-bool same_time(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-}  // namespace
 
 std::string changed_while_read_text(const std::string& path) {
   return "File changed while it was read: " + path + "; it will be uploaded at the next sync";
@@ -72,9 +65,8 @@ Status UploadFile::check_unchanged() const {
   // by renaming a new one over it leaves the path on another inode.
   struct stat named {};
   if (::stat(path_.c_str(), &named) != 0) return fail(os_error_text(errno));
-  const bool same = now.st_size == at_open_.st_size && same_time(now.st_mtim, at_open_.st_mtim) &&
-                    same_time(now.st_ctim, at_open_.st_ctim) && named.st_dev == at_open_.st_dev &&
-                    named.st_ino == at_open_.st_ino;
+  const bool same =
+      same_file_state(at_open_, now) && named.st_dev == at_open_.st_dev && named.st_ino == at_open_.st_ino;
   if (!same) return fail(changed_while_read_text(path_));
   return Done{};
 }
