@@ -73,11 +73,10 @@ Status upload_streamed(const Upload& upload) {
 // One attempt: opens the file afresh, so its time, size and inode are those of the version read,
 // and sends the whole request; an attempt refused for a change pins nothing.
 Status upload_one_version(const PinningEndpoints& endpoints, const std::string& token,
-                          std::span<const std::uint8_t> key, RandomFill random, const std::string& file_path) {
+                          std::span<const std::uint8_t> key, RandomFill random, const std::string& file_path,
+                          const std::string& file_name) {
   auto file = UploadFile::open(file_path);
   if (!file) return file.failure();
-  // Every path that could be opened as a file has a last component.
-  const std::string file_name(last_path_component(file_path).value_or(file_path));
   // The time is taken before the first byte is read, so an edit saved during the read makes the
   // file newer than its pin.
   const Upload upload{endpoints,
@@ -107,15 +106,17 @@ Status encrypt_and_upload(AppState& state, const PinningEndpoints& endpoints, co
   auto token = take_token(state);
   if (!token) return token.failure();
 
+  // Every path that could be opened as a file has a last component.
+  const std::string file_name(last_path_component(file_path).value_or(file_path));
   const std::string changed = changed_while_read_text(file_path);
   for (int attempt = 1;; ++attempt) {
-    auto sent = upload_one_version(endpoints, token.value(), key.value(), random, file_path);
+    auto sent = upload_one_version(endpoints, token.value(), key.value(), random, file_path, file_name);
     if (sent) break;
     if (sent.error() != changed || attempt == kUploadReadAttempts) return sent.failure();
     print_line("File changed while it was read, reading it again: " + file_path);
     std::this_thread::sleep_for(kPauseBeforeReadingAgain);
   }
-  print_line("File uploaded successfully: " + std::string(last_path_component(file_path).value_or(file_path)));
+  print_line("File uploaded successfully: " + file_name);
   return Done{};
 }
 
