@@ -37,6 +37,16 @@ function unlockKeyring(device) {
   execFileSync(unlockBinary, [], { env: { ...process.env, ...device.env }, input: '\n' });
 }
 
+// The first run of a new installation, just opened, with the keyring open: its first upload makes
+// the key and keeps it.
+async function firstRun(app, folder) {
+  await app.setToken(token);
+  await app.chooseFolder(folder);
+  await app.waitForStatus((status) => status === 'Found 2 files', 'the first folder');
+  await app.click('Start Sync');
+  await app.waitForStatus((status) => status === 'Synchronization complete!', 'the first run');
+}
+
 describe('the kept key with the keyring locked at start', () => {
   let service;
   let work;
@@ -64,11 +74,7 @@ describe('the kept key with the keyring locked at start', () => {
     // First run, keyring open: the first upload makes the key and keeps it.
     const before = folderWith(join(work, 'before'), originals);
     app = await App.open(binary, device);
-    await app.setToken(token);
-    await app.chooseFolder(before);
-    await app.waitForStatus((status) => status === 'Found 2 files', 'the first folder');
-    await app.click('Start Sync');
-    await app.waitForStatus((status) => status === 'Synchronization complete!', 'the first run');
+    await firstRun(app, before);
     const keptKey = await app.exportedKey();
     const pinnedBefore = await service.pins();
     assert.deepEqual(pinnedBefore.map((pin) => pin.name).sort(), Object.keys(originals).sort());
@@ -150,11 +156,7 @@ describe('the kept key with no keyring running at start', () => {
   test('an installation that keeps its key makes no other one while the keyring is not running', async () => {
     const first = folderWith(join(work, 'first'), originals);
     app = await App.open(binary, device);
-    await app.setToken(token);
-    await app.chooseFolder(first);
-    await app.waitForStatus((status) => status === 'Found 2 files', 'the first folder');
-    await app.click('Start Sync');
-    await app.waitForStatus((status) => status === 'Synchronization complete!', 'the first run');
+    await firstRun(app, first);
     const keptKey = await app.exportedKey();
     const pinned = (await service.pins()).length;
     assert.ok(existsSync(join(device.home, '.local', 'state', 'com.kelvarn.app', 'encryption-key-kept')));
