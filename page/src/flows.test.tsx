@@ -65,7 +65,7 @@ function deferred<T = unknown>() {
 }
 
 function entry(name: string, modified: number, is_file = true): FileEntry {
-  return { name, path: `/home/u/docs/${name}`, is_file, modified, size: name.length };
+  return { name, path: `/home/u/docs/${name}`, is_file, modified, size: name.length, version: `v${modified}` };
 }
 
 function pinned(name: string, modified: number): PinataFile {

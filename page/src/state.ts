@@ -6,6 +6,8 @@ export interface FileEntry {
   is_file: boolean;
   modified: number;
   size: number;
+  // Changes with any save, even one that keeps the size and the time; handed back with a download.
+  version: string;
 }
 
 export interface PinataFile {

@@ -3,7 +3,7 @@ import type { FileEntry, PinataFile } from "./state";
 import { leftOutLine, listedFileAt, planSync, writtenName } from "./syncPlan";
 
 function file(name: string, modified: number, is_file = true): FileEntry {
-  return { name, path: `/data/${name}`, is_file, modified, size: 3 };
+  return { name, path: `/data/${name}`, is_file, modified, size: 3, version: "v" };
 }
 
 function pin(name: string, modified: number, cid = `cid-${name}-${modified}`): PinataFile {

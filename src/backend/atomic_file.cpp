@@ -168,7 +168,9 @@ bool AtomicFileWriter::target_stood_as_listed(const std::optional<ListedFile>& l
   const bool regular = target_present_ && S_ISREG(target_at_start_.st_mode);
   if (regular && carries_pin_time(target_at_start_, modified_seconds)) return true;
   if (!listed) return !regular;
-  return regular && modified_whole_seconds(target_at_start_) == listed->modified &&
+  if (!regular) return false;
+  if (listed->version) return file_version_text(target_at_start_) == *listed->version;
+  return modified_whole_seconds(target_at_start_) == listed->modified &&
          static_cast<std::uint64_t>(target_at_start_.st_size) == listed->size;
 }
 

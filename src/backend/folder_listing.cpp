@@ -64,7 +64,8 @@ Result<std::vector<FileEntry>> read_directory(std::string_view path) {
       continue;
     }
     entries.push_back(FileEntry{to_valid_utf8(name), to_valid_utf8(joined), S_ISREG(status.st_mode),
-                                modified_whole_seconds(status), static_cast<std::uint64_t>(status.st_size)});
+                                modified_whole_seconds(status), static_cast<std::uint64_t>(status.st_size),
+                                file_version_text(status)});
   }
   dir.reset();
   print_line("Read directory: " + std::to_string(entries.size()) + " entries found");

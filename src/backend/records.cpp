@@ -83,7 +83,14 @@ Result<PinataFile> read_from_array(const nlohmann::json& array) {
 Result<ListedFile> read_listed_from_object(const nlohmann::json& object) {
   std::optional<std::uint64_t> modified;
   std::optional<std::uint64_t> size;
+  std::optional<std::string> version;
   for (const auto& [key, value] : object.items()) {
+    if (key == "version") {
+      auto text = read_text_field(value);
+      if (!text) return text.failure();
+      version = std::move(text).value();
+      continue;
+    }
     if (key != "modified" && key != "size") continue;
     auto number = read_u64_field(value);
     if (!number) return number.failure();
@@ -91,7 +98,7 @@ Result<ListedFile> read_listed_from_object(const nlohmann::json& object) {
   }
   if (!modified) return missing_field("modified");
   if (!size) return missing_field("size");
-  return ListedFile{*modified, *size};
+  return ListedFile{*modified, *size, std::move(version)};
 }
 
 template <class Record>
@@ -110,6 +117,7 @@ nlohmann::ordered_json to_json(const FileEntry& entry) {
   object["is_file"] = entry.is_file;
   object["modified"] = entry.modified;
   object["size"] = entry.size;
+  object["version"] = entry.version;
   return object;
 }
 

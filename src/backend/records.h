@@ -2,6 +2,7 @@
 // The records that cross the command bridge, their compact JSON forms (fields in table order)
 // and the reading of a PinataFile that the page passes back.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,13 +19,16 @@ struct FileEntry {
   bool is_file = false;
   std::uint64_t modified = 0;  // whole seconds since 1970-01-01 UTC
   std::uint64_t size = 0;      // bytes, as the entry's status gives them
+  std::string version;         // changes with any write, rename over or time put back
 };
 
 // A local file as a folder listing showed it, handed back with a download so that a file saved
-// since can be told: its FileEntry's `modified` and `size`.
+// since can be told: its FileEntry's `modified` and `size`, and its `version` where given (a save
+// that keeps the size within the same second, or puts the time back, shows only there).
 struct ListedFile {
   std::uint64_t modified = 0;
   std::uint64_t size = 0;
+  std::optional<std::string> version;
 };
 
 // One pinned file.
@@ -48,8 +52,8 @@ std::string to_json_text(const std::vector<PinataFile>& files);
 // "invalid type: integer `5`, expected a string", ...); the argument reader wraps them.
 Result<PinataFile> read_pinata_file(const nlohmann::json& value);
 
-// Reads a ListedFile from an object with the keys modified and size (others ignored, so a whole
-// FileEntry serves). Errors as read_pinata_file's.
+// Reads a ListedFile from an object with the keys modified and size, and version if present
+// (others ignored, so a whole FileEntry serves). Errors as read_pinata_file's.
 Result<ListedFile> read_listed_file(const nlohmann::json& value);
 
 }  // namespace orvessa

@@ -1,11 +1,14 @@
 // Downloads cut short on two devices in the real window against the fake pinning service: the
 // program killed (SIGKILL) or quit (Control+Q) in the middle of a large download leaves nothing
 // that is listed, uploaded or found under the file's name, and the next run brings the file whole;
-// and an edit saved during a download stays, also when the pin's time lies ahead of this clock.
+// and an edit saved during a download, or after the run's listing keeping size and time, stays,
+// also when the pin's time lies ahead of this clock.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync, readlinkSync, statSync, utimesSync, rmSync }
-  from 'node:fs';
+import {
+  closeSync, mkdtempSync, mkdirSync, openSync, writeFileSync, writeSync, readFileSync, readdirSync, readlinkSync, statSync,
+  utimesSync, rmSync,
+} from 'node:fs';
 import { randomBytes } from 'node:crypto';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -164,5 +167,32 @@ describe('downloads cut short on two devices', () => {
     assert.equal(await runEnd(appB), `Error: File changed during download, left as saved: ${JSON.stringify(edited)}`);
     assert.equal(readFileSync(edited, 'utf8'), 'saved by the user during the download');
     assert.deepEqual(readdirSync(folderB).sort(), ['clock.txt', 'large.bin', 'second.bin']);
+  });
+
+  // Saved after the run listed the folder, while an upload holds the run, by a program that keeps
+  // the file's time (as `touch -r` or `rsync --inplace -t` do): size and time are as listed.
+  test('an edit that keeps the file\'s size and time, saved after the listing, stays', async () => {
+    const ahead = Date.now() / 1000 + 600;
+    writeFileSync(join(folderA, 'kept.txt'), 'written where the clock runs fast');
+    utimesSync(join(folderA, 'kept.txt'), ahead, ahead);
+    assert.deepEqual(await syncOnce(appA, service), { uploads: 1, downloads: 0 });
+
+    const edited = join(folderB, 'kept.txt');
+    writeFileSync(edited, 'first text on B');
+    utimesSync(edited, 1700000000, 1700000000);
+    writeFileSync(join(folderB, 'notes.txt'), 'a new file on B, uploaded first');
+    await service.command('rearm');
+    await service.command('hold-upload');
+    const before = (await requests(service)).length;
+    await startRun(appB);
+    await waitUntil(async () => (await requests(service)).slice(before).some((r) => r.endpoint === 'upload'),
+      'the upload of notes.txt, after the listing');
+    const fd = openSync(edited, 'r+');
+    writeSync(fd, 'user edit on B!', 0);
+    closeSync(fd);
+    utimesSync(edited, 1700000000, 1700000000);
+    await service.command('release');
+    assert.equal(await runEnd(appB), `Error: File changed during download, left as saved: ${JSON.stringify(edited)}`);
+    assert.equal(readFileSync(edited, 'utf8'), 'user edit on B!');
   });
 });

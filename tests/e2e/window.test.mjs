@@ -260,12 +260,18 @@ describe('the window in the light scheme', () => {
     const folder = mkdtempSync(join(tmpdir(), 'orvessa-window-'));
     writeFileSync(join(folder, 'a.txt'), 'x');
     const modified = Math.floor(statSync(join(folder, 'a.txt')).mtimeMs / 1000);
+    // Device, inode, size, then the modification and change times to the nanosecond.
+    const versionOf = (name) => {
+      const status = statSync(join(folder, name), { bigint: true });
+      const time = (ns) => `${ns / 1000000000n}.${String(ns % 1000000000n).padStart(9, '0')}`;
+      return `${status.dev}:${status.ino}:${status.size}:${time(status.mtimeNs)}:${time(status.ctimeNs)}`;
+    };
     const calls = [
       ['export_encryption_key', { state: 'ignored' }, { error: 'Encryption key not set' }],
       ['list_pinata_files', {}, { error: 'JWT not set' }], // answered from a task thread
       ['set_jwt', {}, { error: 'invalid args `jwt` for command `set_jwt`: command set_jwt missing required key jwt' }],
       ['read_directory', { path: folder },
-        { value: [{ name: 'a.txt', path: `${folder}/a.txt`, is_file: true, modified, size: 1 }] }],
+        { value: [{ name: 'a.txt', path: `${folder}/a.txt`, is_file: true, modified, size: 1, version: versionOf('a.txt') }] }],
     ];
     try {
       for (const [name, callArgs, expected] of calls) {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -17,6 +18,7 @@
 #include "backend/blob.h"
 #include "backend/folder_listing.h"
 #include "backend/named_temporaries.h"
+#include "backend/records.h"
 #include "backend/utf8_text.h"
 #include "support/captured_stdout.h"
 #include "support/command_runner.h"
@@ -146,6 +148,37 @@ TEST_F(DownloadTarget, AFileNoLongerAsListedStaysAsSavedAndNothingIsFetched) {
   EXPECT_EQ(names_in(folder.path()).size(), 9u) << "no temporary file left";
   EXPECT_EQ(backend.run("download_and_decrypt_file", arguments(pin("x", "x", 1), json{{"modified", 1}})).text,
             "invalid args `localFile` for command `download_and_decrypt_file`: missing field `size`");
+}
+
+// The page hands back the entry its listing gave, version and all: a save between the listing and
+// the download that keeps the size and the whole second, or puts the time back, is told by it.
+TEST_F(DownloadTarget, AnEditThatKeepsSizeAndTimeIsToldByTheListedVersion) {
+  for (const bool edited : {false, true}) {
+    SCOPED_TRACE(edited ? "rewritten in place, its time put back" : "as listed");
+    const std::string name = edited ? "edited.txt" : "kept.txt";
+    const auto target = folder.write(name, "as listed.");
+    set_mtime(target, kListedTime);
+    auto entries = read_directory(folder.str());
+    ASSERT_TRUE(entries.ok());
+    const auto entry = std::find_if(entries.value().begin(), entries.value().end(),
+                                    [&](const FileEntry& listed) { return listed.name == name; });
+    ASSERT_NE(entry, entries.value().end());
+    if (edited) {
+      folder.write(name, "user edit!");
+      set_mtime(target, kListedTime);
+    }
+    const std::size_t fetched_before = gateway_requests();
+    const auto reply = backend.run("download_and_decrypt_file",
+                                   arguments(pin(name, "pin's text", kListedTime + 600), json(to_json(*entry))));
+    if (!edited) {
+      EXPECT_EQ(reply.text, "null");
+      EXPECT_EQ(read_whole_file(target), "pin's text");
+      continue;
+    }
+    EXPECT_EQ(reply.text, "File changed during download, left as saved: \"" + target.string() + "\"");
+    EXPECT_EQ(read_whole_file(target), "user edit!");
+    EXPECT_EQ(gateway_requests(), fetched_before) << "refused before the blob was fetched";
+  }
 }
 
 // The other device's clock runs ten minutes ahead, so its pin is "newer" than any save made here

@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "backend/file_time.h"
 #include "core/task_runtime.h"
 #include "support/captured_stdout.h"
 #include "support/recorded_call.h"
@@ -85,6 +87,58 @@ TEST(ReadDirectory, ListsEveryKindWithItsOwnStatus) {
   EXPECT_FALSE(named.at("sub").is_file);
   EXPECT_EQ(named.at("sub").modified, 1600000000u);
   EXPECT_FALSE(named.at("dangling").is_file);
+}
+
+// A save that keeps the size and the whole second, or puts the time back, leaves `modified` and
+// `size` as they were; only the version tells it.
+TEST(ReadDirectory, AnEntrysVersionChangesWithEveryEditAndOnlyThen) {
+  TempFolder folder;
+  const auto version_of = [&](const std::string& name) {
+    const auto entries = read_directory(folder.str());
+    EXPECT_TRUE(entries.ok());
+    return entries.ok() ? by_name(entries.value()).at(name).version : std::string();
+  };
+  const auto rewrite = [&](const std::string& path, const char* text) {
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, text, 5, 0), 5);
+    ::close(fd);
+  };
+  struct Edit {
+    const char* what;
+    std::function<void(const std::string& path)> edit;
+  };
+  const Edit edits[] = {
+      {"saved again within the same second",
+       [&](const std::string& path) {
+         rewrite(path, "edit!");
+         set_mtime(path, 1700000000, 500);
+       }},
+      {"rewritten with its time put back",
+       [&](const std::string& path) {
+         rewrite(path, "edit!");
+         set_mtime(path, 1700000000, 0);
+       }},
+      {"replaced by a file of the same size and time",
+       [&](const std::string& path) {
+         const auto other = folder.write("other", "edit!").string();
+         set_mtime(other, 1700000000, 0);
+         ASSERT_EQ(::rename(other.c_str(), path.c_str()), 0);
+       }},
+  };
+  for (const auto& e : edits) {
+    SCOPED_TRACE(e.what);
+    const auto path = folder.write("f", "first").string();
+    set_mtime(path, 1700000000, 0);
+    const auto listed = version_of("f");
+    EXPECT_EQ(version_of("f"), listed) << "unchanged, listed again";
+    e.edit(path);
+    EXPECT_NE(version_of("f"), listed);
+    struct stat status {};
+    ASSERT_EQ(lstat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_size, 5);
+    EXPECT_EQ(status.st_mtim.tv_sec, 1700000000);
+  }
 }
 
 TEST(ReadDirectory, JoinsPathsWithOneSlash) {
@@ -166,8 +220,11 @@ TEST(ReadDirectory, CommandAnswersTheCompactArray) {
   const auto reply = listed.log->wait_first(std::chrono::milliseconds(0));
   ASSERT_TRUE(reply.has_value());
   EXPECT_FALSE(reply->is_error);
+  struct stat status {};
+  ASSERT_EQ(lstat(path.c_str(), &status), 0);
   EXPECT_EQ(reply->text, "[{\"name\":\"q\\\"uote\",\"path\":\"" + folder.str() +
-                             "/q\\\"uote\",\"is_file\":true,\"modified\":42,\"size\":1}]");
+                             "/q\\\"uote\",\"is_file\":true,\"modified\":42,\"size\":1,\"version\":\"" +
+                             file_version_text(status) + "\"}]");
 
   struct Refused {
     std::string path;

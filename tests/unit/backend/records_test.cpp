@@ -7,15 +7,16 @@ namespace {
 
 TEST(RecordJson, FileEntriesAreCompactInFieldOrder) {
   const std::vector<FileEntry> entries = {
-      {"a.txt", "/d/a.txt", true, 1700000000, 12},
-      {"sub", "/d/sub", false, 0, 4096},
-      {"max", "/d/max", true, UINT64_MAX, UINT64_MAX},
+      {"a.txt", "/d/a.txt", true, 1700000000, 12, "2049:12:12:1700000000.5:1700000000.5"},
+      {"sub", "/d/sub", false, 0, 4096, "v"},
+      {"max", "/d/max", true, UINT64_MAX, UINT64_MAX, ""},
   };
-  EXPECT_EQ(
-      to_json_text(entries),
-      R"([{"name":"a.txt","path":"/d/a.txt","is_file":true,"modified":1700000000,"size":12},)"
-      R"({"name":"sub","path":"/d/sub","is_file":false,"modified":0,"size":4096},)"
-      R"({"name":"max","path":"/d/max","is_file":true,"modified":18446744073709551615,"size":18446744073709551615}])");
+  EXPECT_EQ(to_json_text(entries),
+            R"([{"name":"a.txt","path":"/d/a.txt","is_file":true,"modified":1700000000,"size":12,)"
+            R"("version":"2049:12:12:1700000000.5:1700000000.5"},)"
+            R"({"name":"sub","path":"/d/sub","is_file":false,"modified":0,"size":4096,"version":"v"},)"
+            R"({"name":"max","path":"/d/max","is_file":true,"modified":18446744073709551615,)"
+            R"("size":18446744073709551615,"version":""}])");
   EXPECT_EQ(to_json_text(std::vector<FileEntry>{}), "[]");
 }
 
@@ -96,13 +97,18 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"12", "invalid type: integer `12`, expected struct PinataFile"},
                       ReadCase{"false", "invalid type: boolean `false`, expected struct PinataFile"}));
 
-TEST(RecordJson, ListedFileReadsTimeAndSizeFromAWholeFileEntry) {
+TEST(RecordJson, ListedFileReadsTimeSizeAndVersionFromAWholeFileEntry) {
   const auto whole = read_listed_file(nlohmann::json::parse(
-      R"({"name":"a","path":"/d/a","is_file":true,"modified":1700000000,"size":18446744073709551615})"));
+      R"({"name":"a","path":"/d/a","is_file":true,"modified":1700000000,"size":18446744073709551615,"version":"v1"})"));
   ASSERT_TRUE(whole.ok()) << whole.error();
   EXPECT_EQ(whole.value().modified, 1700000000u);
   EXPECT_EQ(whole.value().size, UINT64_MAX);
+  EXPECT_EQ(whole.value().version, "v1");
+  const auto without = read_listed_file(nlohmann::json::parse(R"({"modified":1,"size":2})"));
+  ASSERT_TRUE(without.ok()) << without.error();
+  EXPECT_EQ(without.value().version, std::nullopt);
   const std::pair<const char*, const char*> refused[] = {
+      {R"({"modified":1,"size":2,"version":7})", "invalid type: integer `7`, expected a string"},
       {R"({"modified":1})", "missing field `size`"},
       {R"({"size":1})", "missing field `modified`"},
       {R"({"modified":1,"size":-2})", "invalid value: integer `-2`, expected u64"},
