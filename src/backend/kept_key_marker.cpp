@@ -58,12 +58,13 @@ KeptKeyLookup MarkedKeyKeeper::look_up() {
 }
 
 KeepOutcome MarkedKeyKeeper::keep(const Bytes& key) {
-  KeepOutcome keeping = store_.keep(key);
-  if (keeping.answer != KeepAnswer::kept || marked()) return keeping;
-  if (auto noted = mark(); !noted) {
-    return KeepOutcome{KeepAnswer::refused, "the key is kept, but noting that it is failed: " + noted.error()};
+  // Noted before the store is asked: a key kept unnoted would be lost to a later start that finds
+  // no keyring running, and a failed keeping must leave the store as it was. A note left by a
+  // keeping that the store then refused only makes such a start wait for the keyring.
+  if (!marked()) {
+    if (auto noted = mark(); !noted) return KeepOutcome{KeepAnswer::unnoted, noted.error()};
   }
-  return keeping;
+  return store_.keep(key);
 }
 
 }  // namespace orvessa

@@ -17,8 +17,8 @@ namespace orvessa {
 // XDG_STATE_HOME (an absolute path) nor HOME is set.
 std::optional<std::filesystem::path> kept_key_marker_path(std::string_view application_identifier);
 
-// A keeper over `store` that writes the marker once the store has kept the key (or is found
-// keeping one), and answers not_running in place of no_store while the marker is there.
+// A keeper over `store` that writes the marker before the store keeps a key (and when the store is
+// found keeping one), and answers not_running in place of no_store while the marker is there.
 class MarkedKeyKeeper final : public KeyKeeper {
  public:
   // The store must outlive the keeper.
@@ -26,8 +26,7 @@ class MarkedKeyKeeper final : public KeyKeeper {
       : store_(store), marker_(std::move(marker)) {}
 
   KeptKeyLookup look_up() override;
-  // A key kept whose keeping could not be noted is refused: the next look-up finds it and notes
-  // it then.
+  // Where the marker cannot be written the store is not asked, and the answer is unnoted.
   KeepOutcome keep(const Bytes& key) override;
 
  private:

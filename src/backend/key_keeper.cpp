@@ -61,6 +61,10 @@ bool store_can_be_read(KeptKeyAnswer answer) {
 
 // What a command answers when the store did not keep a key; `what` names the key.
 std::string keeping_failure_text(const KeepOutcome& keeping, std::string_view what, std::string_view then) {
+  if (keeping.answer == KeepAnswer::unnoted) {
+    return "The " + std::string(what) + " was not kept: the note that this installation keeps its key could not be " +
+           "written (" + keeping.reason + "); make its folder writable, then " + std::string(then);
+  }
   if (keeping.answer == KeepAnswer::unreachable) {
     return "The keyring did not answer (" + keeping.reason + "): make sure it runs and is unlocked so that the " +
            std::string(what) + " can be kept, then " + std::string(then);

@@ -32,6 +32,7 @@ enum class KeepAnswer {
   kept,         // the store keeps the key now
   refused,      // the store answered, but does not keep it (`reason` says why)
   unreachable,  // the store did not answer in time (`reason` says so)
+  unnoted,      // the store was not asked: the note that a key is kept could not be written
 };
 
 struct KeepOutcome {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "backend/app_state.h"
 #include "support/fake_key_keeper.h"
 #include "support/temp_folder.h"
 
@@ -63,17 +64,34 @@ TEST(KeptKeyMarker, LivesInTheStateFolderUnderTheApplicationIdentifier) {
   }
 }
 
-TEST(KeptKeyMarker, AKeptKeyThatCannotBeNotedIsRefusedAndNotedByTheNextLookUp) {
+TEST(KeptKeyMarker, AKeyWhoseKeepingCannotBeNotedIsNotKeptAndTheStoreStaysAsItWas) {
   testing::TempFolder folder;
   const auto blocker = folder.write("state", "a file where the folder would go");
   testing::FakeKeyKeeper store;
+  store.put(Bytes(32, 1));
   MarkedKeyKeeper keeper(store, blocker / "com.kelvarn.app" / "encryption-key-kept");
-  const KeepOutcome refused = keeper.keep(Bytes(32, 3));
-  EXPECT_EQ(refused.answer, KeepAnswer::refused);
-  EXPECT_EQ(refused.reason.rfind("the key is kept, but noting that it is failed: " + blocker.string(), 0), 0u)
-      << refused.reason;
+  const KeepOutcome unnoted = keeper.keep(Bytes(32, 3));
+  EXPECT_EQ(unnoted.answer, KeepAnswer::unnoted);
+  EXPECT_EQ(unnoted.reason.rfind(blocker.string(), 0), 0u) << unnoted.reason;
+  EXPECT_EQ(store.kept(), Bytes(32, 1)) << "the store was not asked";
+  EXPECT_EQ(store.keeps(), 0);
 
-  // Noted once it can be: the next look-up that finds the key writes the marker.
+  // An import: refused with the reason, neither the held nor the kept key changes.
+  AppState state;
+  state.encryption_key = Bytes(32, 1);
+  const auto imported = import_kept_encryption_key(state, keeper, Bytes(32, 4));
+  ASSERT_FALSE(imported.ok());
+  EXPECT_EQ(imported.error().rfind("The imported key was not kept: the note that this installation keeps its key "
+                                   "could not be written (" +
+                                       blocker.string(),
+                                   0),
+            0u)
+      << imported.error();
+  EXPECT_NE(imported.error().find("); make its folder writable, then import it again"), std::string::npos);
+  EXPECT_EQ(state.encryption_key, Bytes(32, 1));
+  EXPECT_EQ(store.kept(), Bytes(32, 1));
+
+  // A key the store keeps is noted by the next look-up that finds it (kept by an older version).
   const auto marker = folder.path() / "state-ok" / "com.kelvarn.app" / "encryption-key-kept";
   MarkedKeyKeeper repaired(store, marker);
   EXPECT_EQ(repaired.look_up().answer, KeptKeyAnswer::found);
