@@ -59,12 +59,19 @@ KeptKeyLookup MarkedKeyKeeper::look_up() {
 
 KeepOutcome MarkedKeyKeeper::keep(const Bytes& key) {
   // Noted before the store is asked: a key kept unnoted would be lost to a later start that finds
-  // no keyring running, and a failed keeping must leave the store as it was. A note left by a
-  // keeping that the store then refused only makes such a start wait for the keyring.
-  if (!marked()) {
+  // no keyring running, and a failed keeping must leave the store as it was.
+  const bool noted_before = marked();
+  if (!noted_before) {
     if (auto noted = mark(); !noted) return KeepOutcome{KeepAnswer::unnoted, noted.error()};
   }
-  return store_.keep(key);
+  KeepOutcome keeping = store_.keep(key);
+  // A store that said no keeps nothing; one that did not answer may still keep the key later,
+  // so its note stays.
+  if (keeping.answer == KeepAnswer::refused && !noted_before) {
+    std::error_code ignored;
+    std::filesystem::remove(*marker_, ignored);
+  }
+  return keeping;
 }
 
 }  // namespace orvessa

@@ -17,8 +17,9 @@ namespace orvessa {
 // XDG_STATE_HOME (an absolute path) nor HOME is set.
 std::optional<std::filesystem::path> kept_key_marker_path(std::string_view application_identifier);
 
-// A keeper over `store` that writes the marker before the store keeps a key (and when the store is
-// found keeping one), and answers not_running in place of no_store while the marker is there.
+// A keeper over `store` that writes the marker before the store keeps a key (and takes it away
+// again when the store refuses that key), writes it when the store is found keeping one, and
+// answers not_running in place of no_store while the marker is there.
 class MarkedKeyKeeper final : public KeyKeeper {
  public:
   // The store must outlive the keeper.

@@ -343,7 +343,10 @@ TEST(KeyKeepingStates, EachCommandInEachStateOfTheStore) {
         EXPECT_EQ(held, std::nullopt) << "no key is held";
         EXPECT_EQ(store.kept(), kept_before) << "the kept key is unchanged";
         EXPECT_EQ(service.pins().size(), pins_before) << "nothing is pinned";
-        EXPECT_EQ(std::filesystem::exists(marker), state.marked);
+        // A write that did not answer may still land, so the note written before it stays.
+        const bool written = state.writes.answer == KeepAnswer::unreachable &&
+                             (command == Command::upload || command == Command::import);
+        EXPECT_EQ(std::filesystem::exists(marker), state.marked || written);
         continue;
       }
       ASSERT_FALSE(reply.is_error) << reply.text;
