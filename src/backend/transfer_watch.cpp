@@ -7,19 +7,24 @@ namespace {
 int check_transfer(void* user, curl_off_t, curl_off_t received, curl_off_t upload_size, curl_off_t sent) noexcept {
   auto& watch = *static_cast<TransferWatch*>(user);
   const auto now = std::chrono::steady_clock::now();
-  TransferMarks marks{received, sent, 0, false};
+  TransferMarks marks{received, sent, 0, 0, 0, false};
   curl_easy_getinfo(watch.handle, CURLINFO_RESPONSE_CODE, &marks.status);
+  curl_easy_getinfo(watch.handle, CURLINFO_REDIRECT_COUNT, &marks.redirects);
+  curl_easy_getinfo(watch.handle, CURLINFO_HEADER_SIZE, &marks.head_bytes);
   // Set once the connection (and its TLS) is up, just before the request goes out.
   curl_off_t pretransfer = 0;
   curl_easy_getinfo(watch.handle, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
   marks.connected = pretransfer > 0;
   if (marks != watch.marks) {
+    if (marks.redirects != watch.marks.redirects) watch.head_bytes_at_redirect = marks.head_bytes;
     watch.marks = marks;
     watch.last_movement = now;
     return 0;
   }
-  // An interim 1xx answer is no answer's head yet.
-  const bool awaiting_answer = marks.connected && sent >= upload_size && marks.status < 200;
+  // An interim 1xx answer is no answer's head yet. Once a redirect is followed, the status is the
+  // redirect's until the new answer's head comes, which only the head bytes show.
+  const bool head_due = marks.status < 200 || (marks.redirects > 0 && marks.head_bytes == watch.head_bytes_at_redirect);
+  const bool awaiting_answer = marks.connected && sent >= upload_size && head_due;
   const auto limit = awaiting_answer ? watch.answer_limit : watch.stall_limit;
   if (now - watch.last_movement < limit) return 0;
   watch.ended_text = awaiting_answer ? "No answer within " + std::to_string(limit.count()) +

@@ -15,6 +15,8 @@ struct TransferMarks {
   curl_off_t received = -1;  // bytes of the answer's body
   curl_off_t sent = -1;      // bytes of the request's body
   long status = -1;          // the answer's status, 0 until its head comes
+  long redirects = 0;        // redirects followed
+  long head_bytes = 0;       // bytes of every answer's head so far, redirects' too
   bool connected = false;
   bool operator==(const TransferMarks&) const = default;
 };
@@ -24,6 +26,7 @@ struct TransferWatch {
   std::chrono::seconds stall_limit{60};
   std::chrono::seconds answer_limit{600};
   TransferMarks marks;
+  long head_bytes_at_redirect = 0;  // head_bytes when the last redirect was followed
   std::chrono::steady_clock::time_point last_movement{};
   std::string ended_text;  // why the watch ended the transfer; empty while it has not
 };

@@ -184,6 +184,30 @@ INSTANTIATE_TEST_SUITE_P(Requests, EveryRequest,
                            return std::string();
                          });
 
+// The list and the gateway follow redirects: the new place's answer gets the same wait.
+TEST(PinningClient, WaitsAsLongForAnAnswerAfterARedirect) {
+  for (const Endpoint endpoint : {Endpoint::pin_list, Endpoint::gateway}) {
+    SCOPED_TRACE(prefix_of(endpoint));
+    FakePinningService service;
+    const std::string cid = service.add_pin("a.txt", "2023-07-07T17:33:19.774Z", "blob bytes");
+    PinningEndpoints endpoints = service.endpoints();
+    endpoints.stall_timeout_seconds = 1;
+    endpoints.answer_timeout_seconds = 60;
+    Fault redirect;
+    redirect.status = 302;
+    redirect.location = endpoint == Endpoint::gateway ? "/ipfs/" + cid : "/data/pinList?status=pinned&pageLimit=1000";
+    service.fail_next(endpoint, redirect);
+    Fault slow;
+    slow.delay = std::chrono::milliseconds(3500);
+    service.fail_next(endpoint, slow);
+    auto result = exchange(endpoint, endpoints, service.token(), cid);
+    EXPECT_TRUE(result.ok()) << result.error();
+    std::size_t asked = 0;
+    for (const auto& request : service.requests()) asked += request.endpoint == endpoint ? 1 : 0;
+    EXPECT_EQ(asked, 2u) << "the redirect was followed";
+  }
+}
+
 TEST(PinningClient, ASuccessBodyCutShortFailsWithCurlsTextAlone) {
   FakePinningService service;
   const std::string cid = service.add_pin("a.txt", "2023-07-07T17:33:19.774Z", std::string(5000, 'x'));

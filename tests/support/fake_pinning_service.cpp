@@ -160,6 +160,7 @@ void answer(httplib::Response& response, const std::optional<Fault>& fault, int 
             const std::string& content_type) {
   const bool cut = fault && fault->cut_short;
   const bool chunked = fault && fault->chunked;
+  if (fault && fault->location) response.set_header("Location", *fault->location);
   if (fault && fault->status) {
     send_body(response, *fault->status, std::make_shared<const std::string>(fault->body), fault->content_type, cut,
               chunked);

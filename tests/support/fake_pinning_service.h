@@ -34,6 +34,7 @@ struct Fault {
   // answer then goes on with the rest).
   std::optional<std::size_t> stall_after = std::nullopt;
   bool endless = false;  // a success answer whose chunked body never ends (upload: once pinned)
+  std::optional<std::string> location = std::nullopt;  // with `status`: the answer's Location header (a redirect)
 };
 
 struct RecordedRequest {
