@@ -3,7 +3,7 @@
 // upload fails with a text asking to start or unlock it and pins nothing, an export says so too,
 // and an import fails without changing the kept key; once the keyring is back the kept key is used
 // unchanged and the files pinned before open. Setting the token reports success whether or not
-// the keyring can remember it.
+// the keyring can remember it. A write to a keyring that stopped answering ends at the bound.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -16,6 +16,8 @@ import { App, Device, FakeService, flowSettings } from './flows_support.mjs';
 const { binary, fakeBinary, fakePorts } = flowSettings();
 const unlockBinary = process.env.ORVESSA_KEYRING_UNLOCK;
 if (!unlockBinary) throw new Error('ORVESSA_KEYRING_UNLOCK must be set (see CMakeLists.txt)');
+const probeBinary = process.env.ORVESSA_CREDENTIAL_PROBE;
+if (!probeBinary) throw new Error('ORVESSA_CREDENTIAL_PROBE must be set (see CMakeLists.txt)');
 
 const token = 'e2e-kept-key.' + randomBytes(6).toString('hex');
 const lockedText = 'The keyring is locked: unlock it so that the kept encryption key can be used, then sync again';
@@ -204,6 +206,29 @@ describe('setting the token without a keyring', () => {
       assert.equal(view.jwt, token);
     } finally {
       await app.quit().catch(() => {});
+      device.stop();
+    }
+  });
+});
+
+describe('a keyring that stops answering before a write', () => {
+  test('the write is given up on at the bound, and the keyring works on once it answers again', async () => {
+    const device = await Device.start('frozen-write');
+    const probe = () => execFileSync(probeBinary, [], { env: { ...process.env, ...device.env }, encoding: 'utf8' });
+    try {
+      assert.match(probe(), /^stored /, 'the keyring answers at first');
+      device.keyring.kill('SIGSTOP');
+      let answer;
+      try {
+        answer = probe();
+      } finally {
+        device.keyring.kill('SIGCONT');
+      }
+      const [, seconds] = answer.match(/^unreachable (\d+\.\d): no answer within 10 seconds\n$/) ?? [];
+      assert.ok(seconds !== undefined, answer);
+      assert.ok(Number(seconds) >= 9.5 && Number(seconds) < 20, answer);
+      assert.match(probe(), /^stored /, 'the keyring answers again');
+    } finally {
       device.stop();
     }
   });
