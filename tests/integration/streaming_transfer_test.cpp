@@ -186,6 +186,23 @@ TEST(StreamingTransfer, AnEndlessSuccessAnswerToAnUploadEndsWithSuccessInBounded
   EXPECT_LT(peak_kib, 32 * 1024);
 }
 
+// A page's worth of tiny rows (and rows nested deep) costs the listing about its text, never the
+// tens of times its size that a parsed tree of it would.
+TEST(StreamingTransfer, APinListPageOfCountlessRowsIsReadInBoundedMemory) {
+  if (kSanitized) GTEST_SKIP() << "address-space caps do not fit the sanitizers";
+  FakePinningService service;
+  TempFolder scratch;
+  std::string body = R"({"count":1,"rows":[)";
+  while (body.size() < 48 * kMiB) body += "{},[[[[[[[[[[]]]]]]]]]],";
+  body += "{}]}";
+  service.set_pin_list_body(std::move(body));
+  long peak_kib = -1;
+  EXPECT_EQ(run_capped(service, scratch, Capped{320}, "list_pinata_files", json::object(), &peak_kib),
+            "error: Failed to list Pinata files: the list goes on past 1000000 rows");
+  EXPECT_GT(peak_kib, 0);
+  EXPECT_LT(peak_kib, 200 * 1024);
+}
+
 class StreamedBody : public ::testing::Test {
  protected:
   FakePinningService service;
