@@ -12,14 +12,14 @@ function workload(count: number): { local: FileEntry[]; pins: PinataFile[] } {
   const pins: PinataFile[] = [];
   for (let i = 0; i < count; i++) {
     const name = `file-${i.toString(36)}-${(i * 2654435761) % 1000003}.dat`;
-    local.push({ name, path: `/data/${name}`, is_file: i % 50 !== 0, modified: 1_700_000_000 + (i % 7) });
+    local.push({ name, path: `/data/${name}`, is_file: i % 50 !== 0, modified: 1_700_000_000 + (i % 7), size: 3, version: `v${i}` });
     const pinName = i % 2 === 0 ? name : `remote-${i}.dat`;
     pins.push({ name: pinName, cid: `Qm${i}`, modified: 1_700_000_000 + (i % 5) });
     if (i % 10 === 0 && pins.length < count && i + 1 < count) {
       pins.push({ name: pinName, cid: `Qm${i}-old`, modified: 1_600_000_000 });
       i++;
       const extra = `file-${i.toString(36)}-${(i * 2654435761) % 1000003}.dat`;
-      local.push({ name: extra, path: `/data/${extra}`, is_file: true, modified: 1_700_000_000 });
+      local.push({ name: extra, path: `/data/${extra}`, is_file: true, modified: 1_700_000_000, size: 3, version: "v" });
     }
   }
   // The page receives both lists as parsed JSON from the bridge; so does the benchmark.
