@@ -50,8 +50,8 @@ class RowDigest {
 };
 
 // What a row says of its file, as far as it has been read.
+// A row that is no object never has its metadata set, so it is never a named row.
 struct RowFields {
-  bool is_object = false;
   bool metadata_is_object = false;
   bool keyvalues_is_object = false;
   std::optional<std::string> name, date, cid;
@@ -68,22 +68,16 @@ class PageReader {
  public:
   explicit PageReader(std::uint64_t most_rows) : most_rows_(most_rows) {}
 
-  bool null() { return scalar('n', nullptr, 0, nullptr, nullptr); }
-  bool boolean(bool value) { return scalar(value ? 't' : 'f', nullptr, 0, nullptr, nullptr); }
+  bool null() { return scalar('n'); }
+  bool boolean(bool value) { return scalar(value ? 't' : 'f'); }
   bool number_integer(json::number_integer_t value) {
-    const std::optional<std::uint64_t> whole =
-        value < 0 ? std::nullopt : std::optional(static_cast<std::uint64_t>(value));
-    return scalar('i', &value, sizeof value, nullptr, &whole);
+    const auto whole = value < 0 ? std::nullopt : std::optional(static_cast<std::uint64_t>(value));
+    return scalar('i', &value, sizeof value, nullptr, whole);
   }
-  bool number_unsigned(json::number_unsigned_t value) {
-    const std::optional<std::uint64_t> whole(value);
-    return scalar('u', &value, sizeof value, nullptr, &whole);
-  }
-  bool number_float(json::number_float_t, const json::string_t& text) {
-    return scalar('d', text.data(), text.size(), nullptr, nullptr);
-  }
-  bool string(json::string_t& text) { return scalar('s', text.data(), text.size(), &text, nullptr); }
-  bool binary(json::binary_t& bytes) { return scalar('b', bytes.data(), bytes.size(), nullptr, nullptr); }
+  bool number_unsigned(json::number_unsigned_t value) { return scalar('u', &value, sizeof value, nullptr, value); }
+  bool number_float(json::number_float_t, const json::string_t& text) { return scalar('d', text.data(), text.size()); }
+  bool string(json::string_t& text) { return scalar('s', text.data(), text.size(), &text); }
+  bool binary(json::binary_t& bytes) { return scalar('b', bytes.data(), bytes.size()); }
 
   bool start_object(std::size_t) { return open(true); }
   bool start_array(std::size_t) { return open(false); }
@@ -167,11 +161,11 @@ class PageReader {
   bool in_row() const { return depth_ >= 3 && rows_open(); }
 
   // A value that is no container; `text` for strings, `whole` for whole numbers not below 0.
-  bool scalar(char tag, const void* bytes, std::size_t length, const std::string* text,
-              const std::optional<std::uint64_t>* whole) {
+  bool scalar(char tag, const void* bytes = nullptr, std::size_t length = 0, const std::string* text = nullptr,
+              std::optional<std::uint64_t> whole = std::nullopt) {
     const Place place = place_of_value();
     if (place == Place::row) {
-      if (!begin_row(false)) return false;
+      if (!begin_row()) return false;
       digest_.add(tag, bytes, length);
       end_row();
       return true;
@@ -184,14 +178,14 @@ class PageReader {
       row_.name = *text;
     } else if (place == Place::keyvalues_member && frames_[4].key == "mtime") {
       if (text != nullptr) row_.mtime = decimal_number(*text);
-      if (whole != nullptr && *whole && **whole <= kLargestExactPageNumber) row_.mtime = *whole;
+      if (whole && *whole <= kLargestExactPageNumber) row_.mtime = whole;
     }
     return true;
   }
 
   bool open(bool is_object) {
     const Place place = place_of_value();
-    if (place == Place::row && !begin_row(is_object)) return false;
+    if (place == Place::row && !begin_row()) return false;
     if (in_row() || place == Place::row) digest_.add(is_object ? '{' : '[');
     if (place == Place::rows && !is_object) page_.has_rows = true;
     if (place == Place::row_member && is_object && frames_[2].key == "metadata") row_.metadata_is_object = true;
@@ -208,20 +202,19 @@ class PageReader {
     return true;
   }
 
-  bool begin_row(bool is_object) {
+  bool begin_row() {
     if (++page_.row_count > most_rows_) {
       page_.over_row_limit = true;
       return false;  // the rest is not read: the caller refuses the list
     }
     row_ = RowFields{};
-    row_.is_object = is_object;
     digest_ = RowDigest{};
     return true;
   }
 
   void end_row() {
     page_.row_digests.push_back(digest_.value());
-    if (row_failure_ || !row_.is_object || !row_.metadata_is_object || !row_.name) return;
+    if (row_failure_ || !row_.metadata_is_object || !row_.name) return;
     if (!row_.date) {
       row_failure_ = "Missing date_pinned";
       return;
