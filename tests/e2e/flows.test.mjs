@@ -10,7 +10,7 @@ import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync, utime
 import { randomBytes } from 'node:crypto';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { App, Device, FakeService, flowSettings } from './flows_support.mjs';
+import { App, Device, FakeService, endScenario, flowSettings } from './flows_support.mjs';
 
 const { binary, fakeBinary, fakePorts } = flowSettings();
 
@@ -56,10 +56,7 @@ describe('the page flows against the pinning service', () => {
   });
 
   after(async () => {
-    await app?.quit().catch(() => {});
-    deviceA?.stop();
-    service?.stop();
-    if (work) rmSync(work, { recursive: true, force: true });
+    await endScenario({ apps: [app], devices: [deviceA], service, work });
   });
 
   test('a wrong token is accepted, and the service refusal shows after "Error: " at the next sync', async () => {

@@ -407,3 +407,12 @@ async function typeLocation(windowId, path) {
   await sleep(200);
   xdotool('key', 'Return');
 }
+
+// Ends a scenario whatever state its tests left: every program quit (one already gone is fine),
+// then the devices, the service and the scenario's folder.
+export async function endScenario({ apps = [], devices = [], service, work }) {
+  for (const app of apps) await app?.quit().catch(() => {});
+  for (const device of devices) device?.stop();
+  service?.stop();
+  if (work) rmSync(work, { recursive: true, force: true });
+}

@@ -7,13 +7,13 @@ import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   closeSync, mkdtempSync, mkdirSync, openSync, writeFileSync, writeSync, readFileSync, readdirSync, readlinkSync, statSync,
-  utimesSync, rmSync,
+  utimesSync,
 } from 'node:fs';
 import { randomBytes } from 'node:crypto';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { Device, FakeService, flowSettings } from './flows_support.mjs';
+import { Device, FakeService, endScenario, flowSettings } from './flows_support.mjs';
 import { openAndChoose, requests, runEnd, startRun, syncOnce, waitUntil } from './sync_runs.mjs';
 import { windowsOf, xdotool } from './x11_dialogs.mjs';
 
@@ -107,12 +107,7 @@ describe('downloads cut short on two devices', () => {
 
   after(async () => {
     await service?.command('release').catch(() => {});
-    await appA?.quit().catch(() => {});
-    await appB?.quit().catch(() => {});
-    deviceA?.stop();
-    deviceB?.stop();
-    service?.stop();
-    if (work) rmSync(work, { recursive: true, force: true });
+    await endScenario({ apps: [appA, appB], devices: [deviceA, deviceB], service, work });
   });
 
   test('killed in the middle of a large download, the program leaves nothing that syncs', async () => {

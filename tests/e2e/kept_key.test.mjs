@@ -7,11 +7,11 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync } from 'node:fs';
 import { randomBytes } from 'node:crypto';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { App, Device, FakeService, flowSettings } from './flows_support.mjs';
+import { App, Device, FakeService, endScenario, flowSettings } from './flows_support.mjs';
 
 const { binary, fakeBinary, fakePorts } = flowSettings();
 const unlockBinary = process.env.ORVESSA_KEYRING_UNLOCK;
@@ -66,10 +66,7 @@ describe('the kept key with the keyring locked at start', () => {
   });
 
   after(async () => {
-    await app?.quit().catch(() => {});
-    device?.stop();
-    service?.stop();
-    if (work) rmSync(work, { recursive: true, force: true });
+    await endScenario({ apps: [app], devices: [device], service, work });
   });
 
   test('the key stays the one kept, and files pinned before the restart open once the keyring is unlocked', async () => {
@@ -149,10 +146,7 @@ describe('the kept key with no keyring running at start', () => {
   });
 
   after(async () => {
-    await app?.quit().catch(() => {});
-    device?.stop();
-    service?.stop();
-    if (work) rmSync(work, { recursive: true, force: true });
+    await endScenario({ apps: [app], devices: [device], service, work });
   });
 
   test('an installation that keeps its key makes no other one while the keyring is not running', async () => {

@@ -4,12 +4,12 @@
 // bar drawn at its styled height and the window's screenshot not blank.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync, rmSync, utimesSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync, utimesSync } from 'node:fs';
 import { randomBytes } from 'node:crypto';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { App, Device, FakeService, flowSettings } from './flows_support.mjs';
+import { App, Device, FakeService, endScenario, flowSettings } from './flows_support.mjs';
 import { decodePng, imageSummary } from './webdriver.mjs';
 import { barColour, barHeight, drawnProgressBar } from './drawn_progress_bar.mjs';
 import { answerDialog, clipboardText, copyDialogText, findDialogOver, pressInDialog, windowsOf, xdotool }
@@ -72,12 +72,7 @@ describe('the key travels through the clipboard', () => {
   });
 
   after(async () => {
-    await appA?.quit().catch(() => {});
-    await appB?.quit().catch(() => {});
-    deviceA?.stop();
-    deviceB?.stop();
-    service?.stop();
-    if (work) rmSync(work, { recursive: true, force: true });
+    await endScenario({ apps: [appA, appB], devices: [deviceA, deviceB], service, work });
   });
 
   test('the first device syncs up, its run drawn in progress in the light scheme', async () => {

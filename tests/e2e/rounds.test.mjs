@@ -8,12 +8,11 @@ import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   appendFileSync, chmodSync, mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync, statSync, utimesSync,
-  rmSync,
 } from 'node:fs';
 import { randomBytes } from 'node:crypto';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { Device, FakeService, flowSettings } from './flows_support.mjs';
+import { Device, FakeService, endScenario, flowSettings } from './flows_support.mjs';
 import { openAndChoose as openDeviceApp, requests, runEnd, startRun, syncOnce, waitUntil } from './sync_runs.mjs';
 
 const { binary, fakeBinary, fakePorts } = flowSettings();
@@ -101,12 +100,7 @@ describe('sync rounds on two devices', () => {
   });
 
   after(async () => {
-    await appA?.quit().catch(() => {});
-    await appB?.quit().catch(() => {});
-    deviceA?.stop();
-    deviceB?.stop();
-    service?.stop();
-    if (work) rmSync(work, { recursive: true, force: true });
+    await endScenario({ apps: [appA, appB], devices: [deviceA, deviceB], service, work });
   });
 
   test('three rounds: the first brings both folders in step, the next two move nothing', async () => {
