@@ -65,8 +65,8 @@ orvessa::Result<orvessa::PinListPage> page_from_tree(std::string_view body) {
           exact = value <= kLargestExactPageNumber;
         }
         if (exact) modified = value;
-      } else if (mtime.is_number_unsigned() && mtime.get<std::uint64_t>() <= kLargestExactPageNumber) {
-        modified = mtime.get<std::uint64_t>();
+      } else if (mtime.is_number_integer() && mtime >= 0 && mtime.get<std::uint64_t>() <= kLargestExactPageNumber) {
+        modified = mtime.get<std::uint64_t>();  // -0 is read as a signed 0, and taken
       }
     }
     page.files.push_back({metadata["name"].get<std::string>(), row["ipfs_pin_hash"].get<std::string>(), modified});

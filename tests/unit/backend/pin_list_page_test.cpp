@@ -42,7 +42,8 @@ TEST(PinListPage, TakesWhatEachRowSaysAndTheLaterOfTwoEqualKeys) {
   const auto page = read_pin_list_page(
       page_of(named + R"("metadata":{"name":"a.txt","keyvalues":{"mtime":"1700000000"}}},)" + named +
               R"("metadata":{"name":"b.txt","keyvalues":{"mtime":1600000000}}},)" + named +
-              R"("metadata":{"name":"c.txt","keyvalues":{"mtime":-5}}},)" +
+              R"("metadata":{"name":"c.txt","keyvalues":{"mtime":-5}}},)" + named +
+              R"("metadata":{"name":"g.txt","keyvalues":{"mtime":-0}}},)" +
               R"({"ipfs_pin_hash":"Qm2","date_pinned":"x","metadata":{"name":"d.txt","name":"e.txt"},)"
               R"("date_pinned":"1969-12-31T23:59:59Z"},)" +
               R"({"metadata":{"name":null}},7,)" + named +
@@ -50,10 +51,13 @@ TEST(PinListPage, TakesWhatEachRowSaysAndTheLaterOfTwoEqualKeys) {
       kAnyRows);
   ASSERT_TRUE(page.ok()) << page.error();
   EXPECT_TRUE(page.value().has_rows);
-  EXPECT_EQ(page.value().row_count, 7u);
-  EXPECT_EQ(page.value().row_digests.size(), 7u);
-  const std::vector<PinataFile> files = {
-      {"a.txt", "Qm1", 1700000000}, {"b.txt", "Qm1", 1600000000}, {"c.txt", "Qm1", 1688751199}, {"e.txt", "Qm2", 0}};
+  EXPECT_EQ(page.value().row_count, 8u);
+  EXPECT_EQ(page.value().row_digests.size(), 8u);
+  const std::vector<PinataFile> files = {{"a.txt", "Qm1", 1700000000},
+                                         {"b.txt", "Qm1", 1600000000},
+                                         {"c.txt", "Qm1", 1688751199},
+                                         {"g.txt", "Qm1", 0},
+                                         {"e.txt", "Qm2", 0}};
   EXPECT_EQ(page.value().files, files);
 }
 
