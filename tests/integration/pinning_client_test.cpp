@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -173,6 +174,19 @@ TEST_P(EveryRequest, WaitsForTheAnswerFarLongerThanTheStallLimitOnceTheRequestIs
   }
 }
 
+// A byte now and then, never a full stall limit apart, is still no answer worth waiting days for.
+TEST_P(EveryRequest, EndsAnErrorBodyThatTricklesInAtLessThanAByteASecond) {
+  PinningEndpoints endpoints = service.endpoints();
+  endpoints.stall_timeout_seconds = 3;
+  Fault trickle{500, std::string(40, 'x')};
+  trickle.trickle = std::chrono::milliseconds(2000);
+  service.fail_next(GetParam(), trickle);
+  auto result = exchange(GetParam(), endpoints, service.token(), cid);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(),
+            prefix_of(GetParam()) + "Operation too slow. Less than 1 bytes/sec transferred the last 3 seconds");
+}
+
 INSTANTIATE_TEST_SUITE_P(Requests, EveryRequest,
                          ::testing::Values(Endpoint::upload, Endpoint::pin_list, Endpoint::gateway),
                          [](const ::testing::TestParamInfo<Endpoint>& endpoint) {
@@ -205,6 +219,33 @@ TEST(PinningClient, WaitsAsLongForAnAnswerAfterARedirect) {
     std::size_t asked = 0;
     for (const auto& request : service.requests()) asked += request.endpoint == endpoint ? 1 : 0;
     EXPECT_EQ(asked, 2u) << "the redirect was followed";
+  }
+}
+
+TEST(PinningClient, TakesABlobThatTricklesInAtMoreThanAByteASecondAndEndsOneThatTricklesSlower) {
+  struct Case {
+    long stall_seconds;
+    int trickle_ms;
+    bool taken;
+  };
+  for (const Case c : {Case{1, 400, true}, Case{3, 2000, false}}) {
+    SCOPED_TRACE(c.trickle_ms);
+    FakePinningService service;
+    const std::string cid = service.add_pin("a.txt", "2023-07-07T17:33:19.774Z", "blob bytes");
+    PinningEndpoints endpoints = service.endpoints();
+    endpoints.stall_timeout_seconds = c.stall_seconds;
+    Fault trickle;
+    trickle.trickle = std::chrono::milliseconds(c.trickle_ms);
+    service.fail_next(Endpoint::gateway, trickle);
+    auto blob = fetch_blob(endpoints, cid);
+    if (c.taken) {
+      ASSERT_TRUE(blob.ok()) << blob.error();
+      EXPECT_EQ(text_of(blob.value()), "blob bytes");
+    } else {
+      ASSERT_FALSE(blob.ok());
+      EXPECT_EQ(blob.error(), std::string(kGatewayErrorPrefix) +
+                                  "Operation too slow. Less than 1 bytes/sec transferred the last 3 seconds");
+    }
   }
 }
 

@@ -147,6 +147,18 @@ void send_stalling_body(FakePinningService::State& state, httplib::Response& res
       });
 }
 
+// A body sent a byte at a time, `interval` apart; a service being torn down sends the rest at once.
+void send_trickling_body(FakePinningService::State& state, httplib::Response& response, int status,
+                         std::shared_ptr<const std::string> body, const std::string& content_type,
+                         std::chrono::milliseconds interval) {
+  response.status = status;
+  response.set_content_provider(body->size(), content_type,
+                                [&state, body, interval](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                  state.wait(interval);
+                                  return sink.write(body->data() + offset, 1);
+                                });
+}
+
 // A success answer whose chunked body never ends: the same 64 KiB again and again.
 void send_endless_body(httplib::Response& response) {
   response.status = 200;
@@ -156,17 +168,18 @@ void send_endless_body(httplib::Response& response) {
   });
 }
 
-void answer(httplib::Response& response, const std::optional<Fault>& fault, int status, std::string body,
-            const std::string& content_type) {
+void answer(FakePinningService::State& state, httplib::Response& response, const std::optional<Fault>& fault,
+            int status, std::string body, const std::string& content_type) {
   const bool cut = fault && fault->cut_short;
   const bool chunked = fault && fault->chunked;
   if (fault && fault->location) response.set_header("Location", *fault->location);
-  if (fault && fault->status) {
-    send_body(response, *fault->status, std::make_shared<const std::string>(fault->body), fault->content_type, cut,
-              chunked);
-  } else {
-    send_body(response, status, std::make_shared<const std::string>(std::move(body)), content_type, cut, chunked);
+  auto sent = std::make_shared<const std::string>(fault && fault->status ? fault->body : std::move(body));
+  const std::string& type = fault && fault->status ? fault->content_type : content_type;
+  if (fault && fault->status) status = *fault->status;
+  if (fault && fault->trickle.count() > 0 && !sent->empty()) {
+    return send_trickling_body(state, response, status, sent, type, fault->trickle);
   }
+  send_body(response, status, sent, type, cut, chunked);
 }
 
 std::string form_decoded(std::string text) {
@@ -238,16 +251,17 @@ void handle_upload(FakePinningService::State& state, const httplib::Request& req
     if (contents[i].size() <= kKeptPartSize) parts[i].content = contents[i];
   }
   if (fault) state.wait(fault->delay);
-  if (fault && fault->status) return answer(response, fault, 0, {}, {});
+  if (fault && fault->status) return answer(state, response, fault, 0, {}, {});
   {
     std::lock_guard<std::mutex> hold(state.lock);
     state.uploads.push_back(parts);
   }
-  if (!state.authorized(request)) return answer(response, fault, 401, kInvalidCredentialsBody, "application/json");
+  if (!state.authorized(request))
+    return answer(state, response, fault, 401, kInvalidCredentialsBody, "application/json");
 
   const auto file = std::find_if(parts.begin(), parts.end(), [](const FormPart& p) { return p.name == "file"; });
   if (file == parts.end()) {
-    return answer(response, fault, 400, R"({"error":"Invalid request format."})", "application/json");
+    return answer(state, response, fault, 400, R"({"error":"Invalid request format."})", "application/json");
   }
   StoredPin pin;
   pin.date_pinned = FakePinningService::format_date_pinned(std::chrono::system_clock::now());
@@ -271,14 +285,15 @@ void handle_upload(FakePinningService::State& state, const httplib::Request& req
   }
   if (fault && fault->endless) return send_endless_body(response);
   const json reply = {{"IpfsHash", pin.cid}, {"PinSize", size}, {"Timestamp", pin.date_pinned}, {"isDuplicate", false}};
-  answer(response, fault, 200, reply.dump(), "application/json");
+  answer(state, response, fault, 200, reply.dump(), "application/json");
 }
 
 void handle_pin_list(FakePinningService::State& state, const httplib::Request& request, httplib::Response& response) {
   auto fault = state.record(Endpoint::pin_list, request);
   if (fault) state.wait(fault->delay);
-  if (fault && fault->status) return answer(response, fault, 0, {}, {});
-  if (!state.authorized(request)) return answer(response, fault, 401, kInvalidCredentialsBody, "application/json");
+  if (fault && fault->status) return answer(state, response, fault, 0, {}, {});
+  if (!state.authorized(request))
+    return answer(state, response, fault, 401, kInvalidCredentialsBody, "application/json");
 
   std::vector<StoredPin> pins;
   std::optional<std::string> fixed;
@@ -291,20 +306,20 @@ void handle_pin_list(FakePinningService::State& state, const httplib::Request& r
     order = state.order;
     ignore_offset = state.ignore_page_offset;
   }
-  if (fixed) return answer(response, fault, 200, *fixed, "application/json");
+  if (fixed) return answer(state, response, fault, 200, *fixed, "application/json");
   if (order == PinOrder::newest_first) std::reverse(pins.begin(), pins.end());
   const std::uint64_t limit = std::min<std::uint64_t>(number_param(request, "pageLimit", 10), 1000);
   const std::uint64_t offset = ignore_offset ? 0 : number_param(request, "pageOffset", 0);
   json rows = json::array();
   for (std::uint64_t i = offset; i < pins.size() && i < offset + limit; ++i) rows.push_back(row_of(pins[i]));
   const json body = {{"count", pins.size()}, {"rows", rows}};
-  answer(response, fault, 200, body.dump(), "application/json");
+  answer(state, response, fault, 200, body.dump(), "application/json");
 }
 
 void handle_gateway(FakePinningService::State& state, const httplib::Request& request, httplib::Response& response) {
   auto fault = state.record(Endpoint::gateway, request);
   if (fault) state.wait(fault->delay);
-  if (fault && fault->status) return answer(response, fault, 0, {}, {});
+  if (fault && fault->status) return answer(state, response, fault, 0, {}, {});
   const std::string cid = request.matches[1];
   std::shared_ptr<const std::string> blob;
   {
@@ -313,10 +328,12 @@ void handle_gateway(FakePinningService::State& state, const httplib::Request& re
       if (pin.cid == cid) blob = pin.blob;
     }
   }
-  if (!blob) return answer(response, fault, 404, "Not Found", "text/plain");
+  if (!blob) return answer(state, response, fault, 404, "Not Found", "text/plain");
   if (fault && fault->endless) return send_endless_body(response);
   if (fault && fault->stall_after)
     return send_stalling_body(state, response, 200, blob, "application/octet-stream", *fault->stall_after);
+  if (fault && fault->trickle.count() > 0)
+    return send_trickling_body(state, response, 200, blob, "application/octet-stream", fault->trickle);
   send_body(response, 200, blob, "application/octet-stream", fault && fault->cut_short, fault && fault->chunked);
 }
 

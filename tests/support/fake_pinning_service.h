@@ -35,6 +35,9 @@ struct Fault {
   std::optional<std::size_t> stall_after = std::nullopt;
   bool endless = false;  // a success answer whose chunked body never ends (upload: once pinned)
   std::optional<std::string> location = std::nullopt;  // with `status`: the answer's Location header (a redirect)
+  // Send the answer's body (an error body, a page of the list, a blob) a byte at a time, each this
+  // long after the last.
+  std::chrono::milliseconds trickle{0};
 };
 
 struct RecordedRequest {
