@@ -10,7 +10,8 @@ struct PinningEndpoints {
   std::string gateway_base;  // e.g. "https://gateway.pinata.cloud"
   std::string ca_bundle;     // empty: the system's trust store; tests name their own authority
   // While bytes are due (the request being sent, an answer's body arriving), a transfer that
-  // moves no byte for this long fails; tests shorten it.
+  // moves no byte for this long, or less than a byte a second over a stretch this long, fails;
+  // tests shorten it.
   long stall_timeout_seconds = 60;
   // Once the whole request is sent, the service may take this long before its answer's head
   // comes (it may still be storing an upload); tests shorten it.
