@@ -1,7 +1,6 @@
 #include "backend/pin_list_page.h"
 
 #include <array>
-#include <cstring>
 #include <optional>
 #include <string>
 

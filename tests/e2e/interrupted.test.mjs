@@ -92,6 +92,19 @@ describe('downloads cut short on two devices', () => {
     assert.deepEqual(readdirSync(folderB).filter((entry) => temporaryName.test(entry)), []);
   }
 
+  // A file pinned from device A, whose clock runs ten minutes ahead, and an older file of that
+  // name on device B, holding `textOnB`; answers B's path.
+  async function pinnedAheadAndOlderOnB(name, textOnB) {
+    const ahead = Date.now() / 1000 + 600;
+    writeFileSync(join(folderA, name), 'written where the clock runs fast');
+    utimesSync(join(folderA, name), ahead, ahead);
+    assert.deepEqual(await syncOnce(appA, service), { uploads: 1, downloads: 0 });
+    const onB = join(folderB, name);
+    writeFileSync(onB, textOnB);
+    utimesSync(onB, 1700000000, 1700000000);
+    return onB;
+  }
+
   before(async () => {
     work = mkdtempSync(join(tmpdir(), 'orvessa-interrupted-'));
     folderA = join(work, 'device A');
@@ -144,14 +157,7 @@ describe('downloads cut short on two devices', () => {
 
   // The other device's clock runs ten minutes ahead: its pin is newer than any save made here now.
   test('an edit saved during a slow download stays, though the pin\'s time lies ahead', async () => {
-    const ahead = Date.now() / 1000 + 600;
-    writeFileSync(join(folderA, 'clock.txt'), 'written where the clock runs fast');
-    utimesSync(join(folderA, 'clock.txt'), ahead, ahead);
-    assert.deepEqual(await syncOnce(appA, service), { uploads: 1, downloads: 0 });
-
-    const edited = join(folderB, 'clock.txt');
-    writeFileSync(edited, 'the first text on device B');
-    utimesSync(edited, 1700000000, 1700000000);
+    const edited = await pinnedAheadAndOlderOnB('clock.txt', 'the first text on device B');
     await service.command('rearm');
     await service.command('delay gateway 1 4000');
     const before = (await requests(service)).length;
@@ -167,14 +173,7 @@ describe('downloads cut short on two devices', () => {
   // Saved after the run listed the folder, while an upload holds the run, by a program that keeps
   // the file's time (as `touch -r` or `rsync --inplace -t` do): size and time are as listed.
   test('an edit that keeps the file\'s size and time, saved after the listing, stays', async () => {
-    const ahead = Date.now() / 1000 + 600;
-    writeFileSync(join(folderA, 'kept.txt'), 'written where the clock runs fast');
-    utimesSync(join(folderA, 'kept.txt'), ahead, ahead);
-    assert.deepEqual(await syncOnce(appA, service), { uploads: 1, downloads: 0 });
-
-    const edited = join(folderB, 'kept.txt');
-    writeFileSync(edited, 'first text on B');
-    utimesSync(edited, 1700000000, 1700000000);
+    const edited = await pinnedAheadAndOlderOnB('kept.txt', 'first text on B');
     writeFileSync(join(folderB, 'notes.txt'), 'a new file on B, uploaded first');
     await service.command('rearm');
     await service.command('hold-upload');

@@ -173,9 +173,10 @@ void answer(FakePinningService::State& state, httplib::Response& response, const
   const bool cut = fault && fault->cut_short;
   const bool chunked = fault && fault->chunked;
   if (fault && fault->location) response.set_header("Location", *fault->location);
-  auto sent = std::make_shared<const std::string>(fault && fault->status ? fault->body : std::move(body));
-  const std::string& type = fault && fault->status ? fault->content_type : content_type;
-  if (fault && fault->status) status = *fault->status;
+  const bool fault_answers = fault && fault->status;
+  auto sent = std::make_shared<const std::string>(fault_answers ? fault->body : std::move(body));
+  const std::string& type = fault_answers ? fault->content_type : content_type;
+  if (fault_answers) status = *fault->status;
   if (fault && fault->trickle.count() > 0 && !sent->empty()) {
     return send_trickling_body(state, response, status, sent, type, fault->trickle);
   }
